@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "app/app_icon.h"
 #include "app/controls.h"
 #include "app/fonts.h"
+#include "app/junk_row_menu.h"
 #include "app/qt_ui_services.h"
 #include "clean/cleaning_window.h"
 #include "junklist/junk_list_model.h"
@@ -210,6 +212,25 @@ void Frm1::createControls() {
     connect(command8, &QPushButton::clicked, this, &Frm1::command8Click);
     connect(command9, &QPushButton::clicked, this, &Frm1::command9Click);
 
+    // The junk list's rows have a context menu, on the right button and on the Menu key.
+    m_rowMenu = new JunkRowMenu(this);
+    m_folderOpener = showInFileManager;
+    Lm->installEventFilter(this);
+    Lm->viewport()->installEventFilter(this);
+    connect(m_rowMenu->keepFile, &QAction::triggered, this, [this] { keepRow(KeepWhat::File); });
+    connect(m_rowMenu->keepFolder, &QAction::triggered, this,
+            [this] { keepRow(KeepWhat::Folder); });
+    connect(m_rowMenu->openFolder, &QAction::triggered, this, [this] {
+        if (m_junk.contains(m_rowMenu->position())) {
+            m_folderOpener(m_junk.path(m_rowMenu->position()));
+        }
+    });
+    connect(m_rowMenu->copyPath, &QAction::triggered, this, [this] {
+        if (m_junk.contains(m_rowMenu->position())) {
+            copyPathToClipboard(m_junk.path(m_rowMenu->position()));
+        }
+    });
+
     holdSize();
 }
 
@@ -308,6 +329,36 @@ void Frm1::changeEvent(QEvent* event) {
     if (!isMinimized()) {
         holdSize();
     }
+}
+
+bool Frm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && (watched == Lm || watched == Lm->viewport())) {
+        publish();  // the menu acts on the rows as they are shown
+        // While a run pumps events, its rows must not change under it.
+        m_rowMenu->openFor(Lm, *static_cast<QContextMenuEvent*>(event), !runInProgress());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Frm1::keepRow(KeepWhat what) {
+    if (runInProgress()) {
+        return;
+    }
+    const KeepOutcome outcome = KeepRow(m_junk, m_state, m_system, m_rowMenu->position(), what);
+    if (!outcome.kept) {
+        if (!outcome.notice.empty()) {
+            showNotice(outcome.notice);
+        }
+        return;
+    }
+    m_shownSelection = 0;  // the view forgot it with the rows that went
+    setCountText(FoundCountText(m_junk.count(), m_state.JunkBytes));
+    publish();
+}
+
+void Frm1::showNotice(std::string_view text) {
+    m_ui.messageBox(text, platform::kMessageInformation, "提示");
 }
 
 void Frm1::schedulePublish() {

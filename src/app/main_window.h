@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/ui_services.h"
 #include "scan/folder_scan.h"
+#include "scan/keep_list.h"
 #include "scan/scan_run.h"
 #include "scan/scan_state.h"
 
@@ -31,6 +33,7 @@ namespace sweepwise {
 
 class Frmdel;
 class JunkListModel;
+class JunkRowMenu;
 
 // The main window: the scan options, the scan buttons, the junk list and the commands on it.
 class Frm1 : public QWidget, private ScanRunView, private CleaningHost {
@@ -59,6 +62,12 @@ public:
     Frmnew* newVersionWindow() { return m_newVersion; }
     // Where the new-version window gets its browser; the web engine unless a test says otherwise.
     void setBrowserFactory(BrowserFactory factory) { m_browserFactory = std::move(factory); }
+    // What shows a file in the desktop's file manager; the desktop's own unless a test says so.
+    void setFolderOpener(std::function<void(std::string_view path)> opener) {
+        m_folderOpener = std::move(opener);
+    }
+    // The junk list's context menu.
+    JunkRowMenu* rowMenu() { return m_rowMenu; }
 
     // The special folders belong to this window.
     std::optional<std::string> TemporaryFile(std::string_view prefix);
@@ -100,6 +109,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
@@ -122,6 +132,7 @@ private:
     void command8Click();
     void command9Click();
     void applyScanButtons();
+    void keepRow(KeepWhat what);
 
     // ScanRunView
     void setStatusText(std::string_view text) override;
@@ -134,6 +145,7 @@ private:
     std::string driveRoot(int row) override;
     void setCurrentRoot(std::string_view root) override;
     std::string currentRoot() override;
+    void showNotice(std::string_view text) override;
 
     // CleaningHost
     void showMainWindow() override;
@@ -149,6 +161,8 @@ private:
     QPointer<Frmabout> m_about;
     QPointer<Frmnew> m_newVersion;
     BrowserFactory m_browserFactory = webEngineBrowser();
+    JunkRowMenu* m_rowMenu = nullptr;
+    std::function<void(std::string_view path)> m_folderOpener;
 
     std::string m_currentRoot;
     std::string m_statusText;

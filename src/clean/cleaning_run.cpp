@@ -27,6 +27,7 @@ void CleaningRun::load() {
     m_view.showCentred();
     pause(50);
     m_view.addNotRemovedColumn("未清除的垃圾文件");
+    m_exclusions.reload(m_system);  // what the keep list lacks was told at the scan
     Delf(1);
 }
 
@@ -63,7 +64,8 @@ void CleaningRun::handleRow(int row) {
     if (FileExists(path) && m_junk.checked(row)) {
         m_text.assign("正在清理垃圾文件:  ").append(path);
         m_view.setActionText(m_text);
-        if (platform::deleteFile(path, rootLength) != platform::DeleteOutcome::Deleted) {
+        if (m_exclusions.excludes(realPathOf(path)) ||
+            platform::deleteFile(path, rootLength) != platform::DeleteOutcome::Deleted) {
             throw RowFailure();
         }
     }

@@ -8,6 +8,7 @@
 #include "junklist/junk_list.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
+#include "scan/exclusions.h"
 
 namespace sweepwise {
 
@@ -72,6 +73,8 @@ private:
     float m_value = 0;
     std::vector<NotRemoved> m_notRemoved;
     std::string m_text;
+    // A second guard: a row may have been found before its file came to be kept or installed.
+    Exclusions m_exclusions;
 };
 
 }  // namespace sweepwise

@@ -62,6 +62,32 @@ void JunkList::clear() {
     }
 }
 
+int JunkList::removeRows(const std::function<bool(std::string_view path)>& picks) {
+    int kept = 0;
+    int selected = 0;
+    for (int position = 1; position <= m_count; ++position) {
+        const Row current = row(position);
+        if (picks(current.path())) {
+            continue;
+        }
+        row(++kept) = current;
+        if (position == m_selected) {
+            selected = kept;
+        }
+    }
+    const int removed = m_count - kept;
+    if (removed == 0) {
+        return 0;
+    }
+    // The paths of the rows that went stay in the arena until the list is cleared.
+    m_count = kept;
+    m_selected = selected;
+    if (m_observer != nullptr) {
+        m_observer->junkRowsRemoved();
+    }
+    return removed;
+}
+
 JunkList::Row& JunkList::row(int position) {
     if (!contains(position)) {
         throw std::out_of_range("no such junk row");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ public:
     virtual void junkRowChanged(int position) = 0;  // its size or its tick changed
     virtual void junkSelectionChanged(int position) = 0;
     virtual void junkListCleared() = 0;
+    virtual void junkRowsRemoved() = 0;  // some rows went; the rest keep their order
 };
 
 // The rows of found junk files: a path (the bytes on disk), a size and a tick, addressed by
@@ -37,6 +39,9 @@ public:
     // 0 when no root is known.
     int append(std::string_view path, std::size_t rootLength = 0);
     void clear();
+    // Takes out every row whose path the test picks; the others close up in their order. Gives
+    // how many went.
+    int removeRows(const std::function<bool(std::string_view path)>& picks);
 
     // A row's path stays valid until the list is cleared.
     std::string_view path(int position) const { return row(position).path(); }

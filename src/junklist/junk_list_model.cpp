@@ -123,4 +123,12 @@ void JunkListModel::junkListCleared() {
     endResetModel();
 }
 
+void JunkListModel::junkRowsRemoved() {
+    // Rows left the middle of the list: the view reads them all again, every one published.
+    beginResetModel();
+    m_shown = m_junk.count();
+    m_changedFirst = m_changedLast = 0;
+    endResetModel();
+}
+
 }  // namespace sweepwise

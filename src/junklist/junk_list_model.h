@@ -38,6 +38,7 @@ private:
     void junkRowChanged(int position) override;
     void junkSelectionChanged(int position) override;
     void junkListCleared() override;
+    void junkRowsRemoved() override;
     void markPending();
 
     JunkList& m_junk;

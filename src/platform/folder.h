@@ -74,6 +74,10 @@ inline bool matchesEveryName(std::string_view pattern) {
     return pattern == "*.*" || pattern == "*";
 }
 
+// A folder's path with every link in it resolved, ending with "/"; nothing when it cannot be
+// resolved.
+std::optional<std::string> realFolder(const std::string& path);
+
 // The length of the regular file at a path, links not followed; fails for everything else.
 std::optional<std::int64_t> fileLength(const std::string& path);
 

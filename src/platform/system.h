@@ -1,12 +1,16 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace sweepwise::platform {
+
+class PackageFiles;
 
 // The operating-system services that the core asks for, behind one interface so that tests can
 // point every location at fixtures and run the clock without waiting.
@@ -29,6 +33,12 @@ public:
 
     virtual std::chrono::steady_clock::time_point now() = 0;
     virtual void sleep(int milliseconds) = 0;
+
+    // The files that installed packages own, or null where the system keeps no package
+    // database.
+    virtual std::shared_ptr<const PackageFiles> installedPackageFiles() { return nullptr; }
+    // The file that lists what the user chose to keep, or nothing where no folder for it is known.
+    virtual std::optional<std::string> keepListPath() { return std::nullopt; }
 };
 
 // The machine the program runs on. Every locator reads the environment afresh at each call.
@@ -41,6 +51,13 @@ public:
     std::vector<std::string> fixedDrives() override;
     std::chrono::steady_clock::time_point now() override;
     void sleep(int milliseconds) override;
+    // Read once, and again only when the database has changed since.
+    std::shared_ptr<const PackageFiles> installedPackageFiles() override;
+    std::optional<std::string> keepListPath() override;
+
+private:
+    std::shared_ptr<const PackageFiles> m_packages;
+    std::int64_t m_packagesStamp = -1;
 };
 
 }  // namespace sweepwise::platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "scan/exclusions.h"
 #include "scan/junk_rules.h"
 
 namespace sweepwise {
@@ -23,6 +24,15 @@ void appendNumber(std::string& text, std::int64_t number) {
 
 }  // namespace
 
+std::string FoundCountText(int count, std::int64_t bytes) {
+    std::string text("已发现垃圾文件");
+    appendNumber(text, count);
+    text.append(" 个，总计大小共");
+    appendNumber(text, bytes);
+    text.append("Byte");
+    return text;
+}
+
 bool FileExists(const std::string& path) {
     const auto length = platform::fileLength(path);
     return length && *length != 0;
@@ -33,7 +43,6 @@ bool FileExists(const std::string& path) {
 struct FolderScan::Walk {
     std::size_t rootLength = 0;
     std::string path;  // the folder being visited, or the entry being examined
-    std::string text;
     // One listing per depth: a folder's listing serves its files and then its subfolders, while
     // the folders below it are listed into the next ones.
     std::vector<std::unique_ptr<platform::FolderListing>> listings;
@@ -49,6 +58,11 @@ struct FolderScan::Walk {
     // of them that passes the probe is all that matters.
     const platform::Folder* root = nullptr;
     std::string unshown;
+
+    // With exclusions: the root with its links resolved, and the folder being visited or the
+    // file being examined as the exclusions know it.
+    std::string realRoot;
+    std::string real;
 };
 
 namespace {
@@ -73,6 +87,9 @@ void FolderScan::StartSearch(const std::string& root, const std::string& pattern
             return;
         }
         m_state.SearchRunning = true;
+        if (m_exclusions != nullptr) {
+            walk.realRoot = platform::realFolder(root).value_or(root);
+        }
         walk.path = root;
         walk.rootLength = root.size();
         SearchFolder(walk, nullptr, nullptr);
@@ -123,16 +140,18 @@ void FolderScan::showTexts(Walk& walk) {
     }
     if (walk.countOwed) {
         walk.countOwed = false;
-        walk.text.assign("已发现垃圾文件");
-        appendNumber(walk.text, m_junk.count());
-        walk.text.append(" 个，总计大小共");
-        appendNumber(walk.text, m_state.JunkBytes);
-        walk.text.append("Byte");
-        m_view.setCountText(walk.text);
+        m_view.setCountText(FoundCountText(m_junk.count(), m_state.JunkBytes));
     }
 }
 
 void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const char* name) {
+    if (m_exclusions != nullptr) {
+        // Left out as if it were not there: not even the pump of a visit.
+        walk.real.assign(walk.realRoot).append(walk.path, walk.rootLength);
+        if (m_exclusions->skipsFolder(walk.real, m_state.DriveScanMode)) {
+            return;
+        }
+    }
     pump(walk);
     if (!m_state.SearchRunning) {
         return;
@@ -150,6 +169,9 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
     }
     platform::FolderListing& listing = *walk.listings[walk.depth];
     if (listing.read(*folder)) {
+        if (m_exclusions != nullptr) {
+            walk.real.assign(walk.realRoot).append(walk.path, walk.rootLength);
+        }
         CollectJunk(walk, *folder, listing);
 
         // The subfolders, in listing order; their names stay in this depth's listing meanwhile.
@@ -176,6 +198,9 @@ void FolderScan::CollectJunk(Walk& walk, const platform::Folder& folder,
     const std::string pattern = m_state.SearchPattern;
     const bool everyName = platform::matchesEveryName(pattern);
     const std::size_t base = walk.path.size();
+    // walk.real holds this folder here.
+    const bool mayExclude = m_exclusions != nullptr && m_exclusions->mayExcludeIn(walk.real);
+    const std::size_t realBase = walk.real.size();
 
     platform::FolderEntry entry;
     for (std::size_t cursor = 0; listing.next(cursor, entry);) {
@@ -220,6 +245,12 @@ void FolderScan::CollectJunk(Walk& walk, const platform::Folder& folder,
                 pump(walk);
             }
             continue;
+        }
+        if (mayExclude) {
+            walk.real.resize(realBase);
+            if (m_exclusions->excludes(walk.real.append(entry.name))) {
+                continue;  // never junk: as if it were not there
+            }
         }
         // The probe: the length read here is the one recorded, so a file that vanishes
         // afterwards cannot end the walk.

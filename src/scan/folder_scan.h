@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "junklist/junk_list.h"
@@ -14,8 +15,13 @@ class Folder;
 class FolderListing;
 }  // namespace platform
 
+class Exclusions;
+
 // True only when the path is a regular file whose length can be read and is not 0.
 bool FileExists(const std::string& path);
+
+// The count line: "已发现垃圾文件N 个，总计大小共MByte".
+std::string FoundCountText(int count, std::int64_t bytes);
 
 // Walks root folders depth-first and records their junk files in the junk list. Searches may
 // nest: a command run from the event pump can start another search while one is paused.
@@ -27,6 +33,9 @@ public:
     // Searches the root (a folder path ending with "/") and everything below it; when a
     // search is already walking, only ends that search.
     void StartSearch(const std::string& root, const std::string& pattern);
+
+    // What the walks never enter or record; nothing is left out without it.
+    void setExclusions(const Exclusions* exclusions) { m_exclusions = exclusions; }
 
 private:
     struct Walk;
@@ -45,6 +54,7 @@ private:
     JunkList& m_junk;
     ScanView& m_view;
     platform::UiServices& m_ui;
+    const Exclusions* m_exclusions = nullptr;
 };
 
 }  // namespace sweepwise

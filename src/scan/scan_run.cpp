@@ -26,6 +26,14 @@ void ScanRun::searchStandardJunk() {
 }
 
 void ScanRun::Start() {
+    // The keep list is read afresh for every run; the user hears of its problems once, not
+    // again at every run while they stay the same.
+    std::string notice = m_exclusions.reload(m_system);
+    if (!notice.empty() && notice != m_lastNotice) {
+        m_view.showNotice(notice);
+    }
+    m_lastNotice = std::move(notice);
+
     m_state.StopRequested = false;
     m_state.JunkBytes = 0;
     m_view.setScanButtons(false, true, true);

@@ -6,6 +6,7 @@
 
 #include "junklist/junk_list.h"
 #include "platform/system.h"
+#include "scan/exclusions.h"
 #include "scan/folder_scan.h"
 #include "scan/scan_state.h"
 #include "scan/scan_view.h"
@@ -27,6 +28,8 @@ public:
     // The hidden field that carries the junk-folder roots.
     virtual void setCurrentRoot(std::string_view root) = 0;
     virtual std::string currentRoot() = 0;
+    // Tells the user something that needs no answer ("提示").
+    virtual void showNotice(std::string_view text) = 0;
 };
 
 // Start, Stop and Rescan. Re-entrant: a command clicked during a walk runs nested inside it.
@@ -34,7 +37,9 @@ class ScanRun {
 public:
     ScanRun(ScanState& state, JunkList& junk, FolderScan& scan, platform::System& system,
             ScanRunView& view)
-        : m_state(state), m_junk(junk), m_scan(scan), m_system(system), m_view(view) {}
+        : m_state(state), m_junk(junk), m_scan(scan), m_system(system), m_view(view) {
+        m_scan.setExclusions(&m_exclusions);
+    }
 
     void Start();
     void Stop();
@@ -50,6 +55,8 @@ private:
     FolderScan& m_scan;
     platform::System& m_system;
     ScanRunView& m_view;
+    Exclusions m_exclusions;
+    std::string m_lastNotice;  // what the keep list's problems last told the user
 };
 
 }  // namespace sweepwise

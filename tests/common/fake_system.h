@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/package_files.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
 
@@ -23,6 +25,8 @@ public:
     int temporaryFileCalls = 0;
     std::vector<int> sleeps;
     std::chrono::steady_clock::time_point clock{};
+    std::shared_ptr<const platform::PackageFiles> packages;
+    std::optional<std::string> keepList;
 
     std::optional<std::string> TemporaryFile(std::string_view) override {
         ++temporaryFileCalls;
@@ -44,6 +48,10 @@ public:
         sleeps.push_back(milliseconds);
         clock += std::chrono::milliseconds(milliseconds);
     }
+    std::shared_ptr<const platform::PackageFiles> installedPackageFiles() override {
+        return packages;
+    }
+    std::optional<std::string> keepListPath() override { return keepList; }
 };
 
 // Runs a chosen command at a pump call, as a click handled during the pump would, and answers

@@ -21,7 +21,39 @@ struct RecordingObserver : JunkListObserver {
         events.push_back("selected " + std::to_string(position));
     }
     void junkListCleared() override { events.push_back("cleared"); }
+    void junkRowsRemoved() override { events.push_back("removed"); }
 };
+
+TEST(JunkListTest, RemovedRowsLeaveTheOthersInOrderWithTheirSizesTicksAndSelection) {
+    JunkList list;
+    for (const char* path : {"/k/a", "/t/b", "/k/c", "/t/d", "/t/e"}) {
+        list.setSize(list.append(path, 3), 10);
+    }
+    list.setChecked(4, true);
+    list.setSelected(5);
+    RecordingObserver observer;
+    list.setObserver(&observer);
+
+    EXPECT_EQ(list.removeRows([](std::string_view path) { return path.starts_with("/k/"); }), 2);
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.path(1), "/t/b");
+    EXPECT_EQ(list.path(2), "/t/d");
+    EXPECT_EQ(list.path(3), "/t/e");
+    EXPECT_EQ(list.rootLength(3), 3u);
+    EXPECT_EQ(list.size(2), 10);
+    EXPECT_FALSE(list.checked(1));
+    EXPECT_TRUE(list.checked(2));
+    EXPECT_EQ(list.selected(), 3);
+    EXPECT_EQ(observer.events, std::vector<std::string>{"removed"});
+
+    // Nothing picked: nothing changes and nobody is told.
+    EXPECT_EQ(list.removeRows([](std::string_view) { return false; }), 0);
+    EXPECT_EQ(observer.events.size(), 1u);
+    // The selected row itself gone: no row is selected.
+    EXPECT_EQ(list.removeRows([](std::string_view path) { return path == "/t/e"; }), 1);
+    EXPECT_EQ(list.selected(), 0);
+    EXPECT_THROW(list.path(3), std::out_of_range);
+}
 
 TEST(JunkListTest, RowsKeepTheirOrderPathBytesSizeAndTick) {
     JunkList list;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -225,6 +226,18 @@ bool statLongPath(const std::string& path, struct stat& st) {
 }
 
 }  // namespace
+
+std::optional<std::string> realFolder(const std::string& path) {
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real) == nullptr) {
+        return std::nullopt;
+    }
+    std::string folder(real);
+    if (!folder.ends_with('/')) {
+        folder.push_back('/');
+    }
+    return folder;
+}
 
 std::optional<std::int64_t> fileLength(const std::string& path) {
     struct stat st {};

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/drives.h"
+#include "platform/package_files.h"
 #include "platform/system.h"
 
 namespace sweepwise::platform {
@@ -109,6 +112,33 @@ std::optional<std::string> HostSystem::GetCookiesDir() {
 
 std::vector<std::string> HostSystem::fixedDrives() {
     return fixedDrivesFrom("/proc/self/mountinfo", "/sys");
+}
+
+std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
+    // dpkg replaces a package's list by renaming a new one over it, which changes the folder.
+    constexpr const char* kAdmin = "/var/lib/dpkg";
+    std::int64_t stamp = 0;
+    for (const char* part : {"/var/lib/dpkg/info", "/var/lib/dpkg/diversions"}) {
+        struct stat st {};
+        if (::stat(part, &st) == 0) {
+            stamp ^= std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+    }
+    if (stamp != m_packagesStamp) {
+        m_packages = PackageFiles::loadDpkg(kAdmin);
+        m_packagesStamp = stamp;
+    }
+    return m_packages;
+}
+
+std::optional<std::string> HostSystem::keepListPath() {
+    if (auto config = junkFolderFromEnvironment("XDG_CONFIG_HOME")) {
+        return *config + "/sweepwise/keep.txt";
+    }
+    if (auto home = folderFromEnvironment("HOME")) {
+        return *home + "/.config/sweepwise/keep.txt";
+    }
+    return std::nullopt;
 }
 
 std::chrono::steady_clock::time_point HostSystem::now() {

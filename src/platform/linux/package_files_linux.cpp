@@ -1,0 +1,128 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/package_files.h"
+#include "platform/user_file.h"
+
+namespace sweepwise::platform {
+
+namespace {
+
+// Far beyond any package's list; a bigger file is not a list.
+constexpr std::size_t kLargestList = 256 * 1024 * 1024;
+
+// Resolves folders through links, each folder once: a folder that is no link resolves to its
+// resolved parent and its own name, so one lstat per folder is all it costs.
+class FolderResolver {
+public:
+    // The folder (no final "/", "" for the root) as it really is, with a final "/".
+    const std::string& resolve(std::string_view folder) {
+        const auto found = m_resolved.find(std::string(folder));
+        if (found != m_resolved.end()) {
+            return found->second;
+        }
+        std::string real;
+        struct stat st {};
+        const std::string name(folder);
+        if (folder.empty()) {
+            real = "/";
+        } else if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            if (::realpath(name.c_str(), target) != nullptr) {
+                real.assign(target);
+                if (real != "/") {
+                    real.push_back('/');
+                }
+            } else {
+                real = name + '/';  // a dangling link holds nothing a walk could meet
+            }
+        } else {
+            const std::size_t slash = folder.rfind('/');
+            real = resolve(folder.substr(0, slash == std::string_view::npos ? 0 : slash));
+            real.append(folder.substr(slash + 1)).push_back('/');
+        }
+        return m_resolved.emplace(name, std::move(real)).first->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> m_resolved;
+};
+
+}  // namespace
+
+std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& adminFolder) {
+    const std::string info = adminFolder + "/info";
+    DIR* folder = ::opendir(info.c_str());
+    if (folder == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<PackageFiles> files(new PackageFiles);
+    std::string contents;
+    bool anyList = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() <= 5 || !name.ends_with(".list")) {
+            continue;
+        }
+        if (readSmallFile(info + '/' + entry->d_name, kLargestList, contents) ==
+            ReadOutcome::Read) {
+            anyList = true;
+            files->m_text.append(contents);
+            if (!files->m_text.empty() && files->m_text.back() != '\n') {
+                files->m_text.push_back('\n');
+            }
+        }
+    }
+    ::closedir(folder);
+    if (!anyList) {
+        return nullptr;
+    }
+    // A diverted file lives on under the name it was diverted to: the diversions file holds
+    // three lines for each, the original name, the new one and the package that diverted it.
+    if (readSmallFile(adminFolder + "/diversions", kLargestList, contents) == ReadOutcome::Read) {
+        std::size_t line = 0;
+        for (std::size_t at = 0; at < contents.size(); ++line) {
+            std::size_t end = contents.find('\n', at);
+            if (end == std::string::npos) {
+                end = contents.size();
+            }
+            if (line % 3 == 1) {
+                files->m_text.append(contents, at, end - at).push_back('\n');
+            }
+            at = end + 1;
+        }
+    }
+
+    FolderResolver resolver;
+    files->m_files.reserve(files->m_text.size() / 48);
+    const std::string_view text = files->m_text;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view path = text.substr(at, end - at);
+        at = end + 1;
+        if (!path.starts_with('/') || path == "/." || path.ends_with('/')) {
+            continue;
+        }
+        const std::size_t slash = path.rfind('/');
+        const std::string& folderPath = resolver.resolve(path.substr(0, slash));
+        std::string_view stored = path;
+        if (folderPath.size() != slash + 1 || path.compare(0, slash + 1, folderPath) != 0) {
+            std::string real = folderPath;
+            real.append(path.substr(slash + 1));
+            stored = *files->m_resolved.insert(std::move(real)).first;
+        }
+        files->m_files.insert(stored);
+        files->m_folders.insert(stored.substr(0, stored.rfind('/') + 1));
+    }
+    return files;
+}
+
+}  // namespace sweepwise::platform

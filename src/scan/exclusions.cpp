@@ -1,0 +1,67 @@
+#include "scan/exclusions.h"
+
+#include <algorithm>
+
+#include "platform/folder.h"
+#include "platform/package_files.h"
+#include "scan/keep_list.h"
+
+namespace sweepwise {
+
+Exclusions::Exclusions() = default;
+Exclusions::~Exclusions() = default;
+
+std::string realPathOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) {
+        return std::string(path);
+    }
+    auto folder = platform::realFolder(std::string(path.substr(0, slash + 1)));
+    if (!folder) {
+        return std::string(path);
+    }
+    return folder->append(path.substr(slash + 1));
+}
+
+std::string Exclusions::reload(platform::System& system) {
+    m_packages = system.installedPackageFiles();
+    std::vector<std::string> problems;
+    KeepList kept = readKeepList(system, problems);
+    m_keptFiles.clear();
+    m_keptFileFolders.clear();
+    m_keptFolders.clear();
+    for (const std::string& file : kept.files) {
+        std::string real = realPathOf(file);
+        m_keptFileFolders.insert(real.substr(0, real.rfind('/') + 1));
+        m_keptFiles.insert(std::move(real));
+    }
+    for (const std::string& folder : kept.folders) {
+        m_keptFolders.push_back(platform::realFolder(folder).value_or(folder));
+    }
+
+    std::string notice;
+    for (const std::string& problem : problems) {
+        notice.append(notice.empty() ? "" : "\n").append(problem);
+    }
+    return notice;
+}
+
+bool Exclusions::skipsFolder(std::string_view folder, bool driveMode) const {
+    if (driveMode && m_packages == nullptr && (folder == "/usr/" || folder == "/boot/")) {
+        return true;
+    }
+    return std::ranges::any_of(
+        m_keptFolders, [folder](const std::string& kept) { return folder.starts_with(kept); });
+}
+
+bool Exclusions::mayExcludeIn(std::string_view folder) const {
+    return (m_packages != nullptr && m_packages->holdsFilesIn(folder)) ||
+           (!m_keptFileFolders.empty() && m_keptFileFolders.contains(std::string(folder)));
+}
+
+bool Exclusions::excludes(std::string_view path) const {
+    return (m_packages != nullptr && m_packages->owns(path)) ||
+           (!m_keptFiles.empty() && m_keptFiles.contains(std::string(path)));
+}
+
+}  // namespace sweepwise
