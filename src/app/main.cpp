@@ -17,5 +17,6 @@ int main(int argc, char* argv[]) {
     ui.setRefresh([&window](bool lists) { window.publish(lists); });
 
     window.show();
+    system.readPackageFilesAhead();
     return app.exec();
 }

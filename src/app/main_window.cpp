@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -332,13 +333,26 @@ void Frm1::changeEvent(QEvent* event) {
 }
 
 bool Frm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && (watched == Lm || watched == Lm->viewport())) {
+    if (watched != Lm && watched != Lm->viewport()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    // Not every platform turns the Menu key into a context-menu request: the list does so itself.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Menu &&
+            !(key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            return false;
+        }
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, {});
+        return eventFilter(Lm, &request);
+    }
+    if (event->type() == QEvent::ContextMenu) {
         publish();  // the menu acts on the rows as they are shown
         // While a run pumps events, its rows must not change under it.
         m_rowMenu->openFor(Lm, *static_cast<QContextMenuEvent*>(event), !runInProgress());
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return false;
 }
 
 void Frm1::keepRow(KeepWhat what) {

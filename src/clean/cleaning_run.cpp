@@ -64,7 +64,7 @@ void CleaningRun::handleRow(int row) {
     if (FileExists(path) && m_junk.checked(row)) {
         m_text.assign("正在清理垃圾文件:  ").append(path);
         m_view.setActionText(m_text);
-        if (m_exclusions.excludes(realPathOf(path)) ||
+        if (m_exclusions.protects(realPathOf(path)) ||
             platform::deleteFile(path, rootLength) != platform::DeleteOutcome::Deleted) {
             throw RowFailure();
         }

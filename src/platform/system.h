@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,9 +56,17 @@ public:
     std::shared_ptr<const PackageFiles> installedPackageFiles() override;
     std::optional<std::string> keepListPath() override;
 
+    // Starts reading the package database in a thread of its own, so that the first scan need
+    // not wait for it; installedPackageFiles() takes what it read.
+    void readPackageFilesAhead();
+
 private:
+    static std::int64_t packageDatabaseStamp();
+
     std::shared_ptr<const PackageFiles> m_packages;
     std::int64_t m_packagesStamp = -1;
+    std::future<std::shared_ptr<const PackageFiles>> m_ahead;
+    std::int64_t m_aheadStamp = -1;
 };
 
 }  // namespace sweepwise::platform

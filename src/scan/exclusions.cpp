@@ -64,4 +64,8 @@ bool Exclusions::excludes(std::string_view path) const {
            (!m_keptFiles.empty() && m_keptFiles.contains(std::string(path)));
 }
 
+bool Exclusions::protects(std::string_view path) const {
+    return excludes(path) || skipsFolder(path.substr(0, path.rfind('/') + 1), false);
+}
+
 }  // namespace sweepwise

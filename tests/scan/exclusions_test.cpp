@@ -304,30 +304,26 @@ TEST(RealSystemTest, ADriveScanOfTheRootListsNoFileOfAnInstalledPackage) {
                      : ::unsetenv("XDG_CONFIG_HOME");
     ASSERT_NE(system.installedPackageFiles(), nullptr);
 
-    std::string query = "dpkg-query -S";
-    int asked = 0;
-    for (int i = 1; i <= scan.junk.count(); ++i) {
-        const std::string path(scan.junk.path(i));
-        // dpkg-query takes its arguments as patterns; quoting keeps them for the shell.
-        if (path.find_first_of("*?[\\'\n") != std::string::npos) {
-            continue;
-        }
-        std::vector<std::string> names{path};
-        for (const char* merged : {"/usr/bin/", "/usr/sbin/", "/usr/lib/", "/usr/lib32/",
-                                   "/usr/lib64/", "/usr/libx32/"}) {
-            if (path.starts_with(merged)) {
-                names.push_back(path.substr(4));
+    // dpkg-query takes its arguments as patterns: those with pattern characters are left out.
+    const std::string names = config.path("names");
+    {
+        std::ofstream out(names, std::ios::binary);
+        for (int i = 1; i <= scan.junk.count(); ++i) {
+            const std::string path(scan.junk.path(i));
+            if (path.find_first_of("*?[\\") != std::string::npos) {
+                continue;
+            }
+            out << path << '\0';
+            for (const char* merged : {"/usr/bin/", "/usr/sbin/", "/usr/lib/", "/usr/lib32/",
+                                       "/usr/lib64/", "/usr/libx32/"}) {
+                if (path.starts_with(merged)) {
+                    out << path.substr(4) << '\0';
+                }
             }
         }
-        for (const std::string& name : names) {
-            query.append(" '").append(name).append("'");
-            ++asked;
-        }
     }
-    if (asked == 0) {
-        return;  // nothing junk-named on this machine's root
-    }
-    std::FILE* out = ::popen((query + " 2>/dev/null").c_str(), "r");
+    std::FILE* out =
+        ::popen(("xargs -0 -r dpkg-query -S < '" + names + "' 2>/dev/null").c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string owned;
     char line[4096];

@@ -99,6 +99,8 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
     }
 
     FolderResolver resolver;
+    std::string_view lastFolder;
+    const std::string* folderPath = nullptr;
     files->m_files.reserve(files->m_text.size() / 48);
     const std::string_view text = files->m_text;
     for (std::size_t at = 0; at < text.size();) {
@@ -112,10 +114,14 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
             continue;
         }
         const std::size_t slash = path.rfind('/');
-        const std::string& folderPath = resolver.resolve(path.substr(0, slash));
+        // A list names the files of one folder together: most lines share the last one's.
+        if (path.substr(0, slash) != lastFolder || folderPath == nullptr) {
+            lastFolder = path.substr(0, slash);
+            folderPath = &resolver.resolve(lastFolder);
+        }
         std::string_view stored = path;
-        if (folderPath.size() != slash + 1 || path.compare(0, slash + 1, folderPath) != 0) {
-            std::string real = folderPath;
+        if (folderPath->size() != slash + 1 || path.compare(0, slash + 1, *folderPath) != 0) {
+            std::string real = *folderPath;
             real.append(path.substr(slash + 1));
             stored = *files->m_resolved.insert(std::move(real)).first;
         }

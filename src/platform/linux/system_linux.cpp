@@ -114,9 +114,14 @@ std::vector<std::string> HostSystem::fixedDrives() {
     return fixedDrivesFrom("/proc/self/mountinfo", "/sys");
 }
 
-std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
+namespace {
+
+constexpr const char* kDpkgAdmin = "/var/lib/dpkg";
+
+}  // namespace
+
+std::int64_t HostSystem::packageDatabaseStamp() {
     // dpkg replaces a package's list by renaming a new one over it, which changes the folder.
-    constexpr const char* kAdmin = "/var/lib/dpkg";
     std::int64_t stamp = 0;
     for (const char* part : {"/var/lib/dpkg/info", "/var/lib/dpkg/diversions"}) {
         struct stat st {};
@@ -124,8 +129,25 @@ std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
             stamp ^= std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
         }
     }
+    return stamp;
+}
+
+void HostSystem::readPackageFilesAhead() {
+    if (m_ahead.valid()) {
+        return;
+    }
+    m_aheadStamp = packageDatabaseStamp();
+    m_ahead = std::async(std::launch::async, [] { return PackageFiles::loadDpkg(kDpkgAdmin); });
+}
+
+std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
+    if (m_ahead.valid()) {
+        m_packages = m_ahead.get();
+        m_packagesStamp = m_aheadStamp;
+    }
+    const std::int64_t stamp = packageDatabaseStamp();
     if (stamp != m_packagesStamp) {
-        m_packages = PackageFiles::loadDpkg(kAdmin);
+        m_packages = PackageFiles::loadDpkg(kDpkgAdmin);
         m_packagesStamp = stamp;
     }
     return m_packages;
