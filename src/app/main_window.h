@@ -148,7 +148,7 @@ private:
     std::unique_ptr<Frmdel> m_cleaning;
     QPointer<Frmabout> m_about;
     QPointer<Frmnew> m_newVersion;
-    BrowserFactory m_browserFactory = webEngineBrowser();
+    BrowserFactory m_browserFactory = newVersionBrowser();
 
     std::string m_currentRoot;
     std::string m_statusText;
