@@ -26,6 +26,7 @@ namespace {
 struct Response {
     QByteArray head;  // status line and headers; empty: the request is never answered
     QByteArray body;
+    bool keepOpen = false;  // the connection stays open after the answer
 };
 
 QByteArray page(const QByteArray& type, const QByteArray& body, bool announceLength = true) {
@@ -85,7 +86,9 @@ private:
         m_requests.remove(socket);
         if (!response.head.isEmpty()) {
             socket->write(response.head + response.body);
-            socket->disconnectFromHost();
+            if (!response.keepOpen) {
+                socket->disconnectFromHost();
+            }
         }
     }
 
@@ -294,7 +297,7 @@ void TextBrowserTest::failuresSayWhat_data() {
     const QByteArray big(5000, 'x');
     QTest::newRow("too large, as announced")
         << QByteArray("/big") << page("text/plain", big) << big << QString() << true << tooLarge;
-    QTest::newRow("too large, as it arrives")
+    QTest::newRow("too large, as it arrives, on a connection left open")
         << QByteArray("/stream") << page("text/plain", big, false) << big << QString() << true
         << tooLarge;
     QTest::newRow("no answer in time")
@@ -320,6 +323,9 @@ void TextBrowserTest::failuresSayWhat() {
     }
     if (path == "/silent") {
         m_server->answers[path] = {};
+    }
+    if (path == "/stream") {
+        m_server->answers[path].keepOpen = true;
     }
     const int plainBefore = m_server->plainConnections;
     PageFetch fetch;
