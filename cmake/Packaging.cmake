@@ -1,7 +1,9 @@
 # `cmake --build <dir> --target package` makes a Debian package of what `cmake --install` puts
 # in place. The libraries the program links come from dpkg-shlibdeps; what it only opens at run
 # time is named here: the SVG plugins for its icon, the web engine's helper process, the CJK
-# faces that every caption needs, and the cursor library that Qt's X11 plugin opens.
+# faces that every caption needs, the cursor library that Qt's X11 plugin opens, and xdg-open,
+# through which the page view run as root hands links to the desktop user's browser, and
+# the certificate authorities that its HTTPS checks against.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sweepwise)
 set(CPACK_PACKAGE_VENDOR "Sweepwise team")
@@ -19,5 +21,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://sweepwise.app/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, libqt6webenginecore6-bin, fonts-noto-cjk, libxcursor1")
+    "libqt6svg6, libqt6webenginecore6-bin, fonts-noto-cjk, libxcursor1, xdg-utils, ca-certificates")
 include(CPack)

@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libqt6svg6 libmount-dev libxcb1-dev
     libgtest-dev libgmock-dev
+    # The page view's test makes a certificate of its own for a local HTTPS server.
+    openssl
     xvfb xauth fonts-noto-cjk clang-format git
     # Packaging and checking the desktop integration: the validators, dpkg-shlibdeps (with
     # file, which CPack uses to find the programs), and the AT-SPI bus with its Python client.

@@ -160,7 +160,7 @@ private:
     std::unique_ptr<Frmdel> m_cleaning;
     QPointer<Frmabout> m_about;
     QPointer<Frmnew> m_newVersion;
-    BrowserFactory m_browserFactory = webEngineBrowser();
+    BrowserFactory m_browserFactory = newVersionBrowser();
     JunkRowMenu* m_rowMenu = nullptr;
     std::function<void(std::string_view path)> m_folderOpener;
 

@@ -9,6 +9,7 @@
 
 #include "app/app_icon.h"
 #include "app/controls.h"
+#include "app/desktop_launch.h"
 #include "app/fonts.h"
 
 namespace sweepwise {
@@ -57,6 +58,10 @@ using CreateBrowser = WebBrowser* (*)(QWidget*);
 
 BrowserFactory webEngineBrowser() {
     return [](QWidget* parent) -> WebBrowser* {
+        if (runsAsRoot()) {
+            return new MissingBrowser(parent,
+                                      QString::fromUtf8("以 root 身份运行时不加载网页引擎。"));
+        }
         static CreateBrowser create = nullptr;
         static QString failure;
         if (create == nullptr && failure.isEmpty()) {
@@ -78,8 +83,8 @@ BrowserFactory webEngineBrowser() {
                 failure = library.errorString();
             }
         }
-        if (create != nullptr) {
-            return create(parent);
+        if (WebBrowser* browser = create != nullptr ? create(parent) : nullptr) {
+            return browser;
         }
         return new MissingBrowser(parent, failure);
     };

@@ -34,7 +34,12 @@ public:
     QPushButton* command1;
 };
 
-// Loads the web-engine browser on first call; a stand-in that says why where it cannot load.
+// Loads the web-engine browser on first call; a stand-in that says why where it cannot load,
+// and always as root: the engine is not to run as root, with its sandbox or without.
 BrowserFactory webEngineBrowser();
+
+// The browser of the new-version window: the web engine for a normal user, as root a view that
+// runs no script (text_browser.h).
+BrowserFactory newVersionBrowser();
 
 }  // namespace sweepwise

@@ -28,9 +28,10 @@ private:
 }  // namespace
 
 extern "C" Q_DECL_EXPORT sweepwise::WebBrowser* sweepwise_create_web_browser(QWidget* parent) {
-    // The engine refuses to start as root with its sandbox on; only then is it turned off.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Never as root: the engine would need its sandbox off there. The program does not ask for
+    // it then; this guards against a caller that would.
+    if (::geteuid() == 0) {
+        return nullptr;
     }
     // The engine wants its shared graphics context made before the application object, which
     // would cost every start of the program: made now, it works the same. It reports at length

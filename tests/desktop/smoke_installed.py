@@ -3,8 +3,11 @@
 Usage: smoke_installed.py PROGRAM WINDOW_MAPPED
 - the main window is mapped on the display;
 - start-up left exactly one empty file in the temporary folder it was given, and nothing else;
-- the new-version window opens with the installed web-browser library and the web engine's
-  helper process;
+- the new-version window opens: as root without the web engine (neither its libraries nor the
+  program's web-browser library are mapped, no helper process starts) and with the view's
+  failure text where there is no network; as a normal user with the installed web-browser
+  library and the web engine's helper processes, the sandboxed one in a user namespace of its
+  own;
 - every file the program and its helper have mapped comes from the package or from a package
   it depends on, directly or not: on a fresh machine apt installs all of them;
 - Exit ends the program with code 0.
@@ -16,7 +19,8 @@ import subprocess
 import sys
 import time
 
-from atspi_tools import MAIN_TITLE, atspi_bus_starts, fail, find_window, press, wait_for
+from atspi_tools import (MAIN_TITLE, Atspi, atspi_bus_starts, fail, find_window, press, wait_for,
+                         walk)
 
 PACKAGE = "sweepwise"
 
@@ -39,6 +43,67 @@ def descendants(pid):
     for child in children(pid):
         found += [child] + descendants(child)
     return found
+
+
+def engine_helpers(pid):
+    return [child for child in descendants(pid)
+            if open(f"/proc/{child}/comm").read().startswith("QtWebEngine")]
+
+
+def sandboxed(pids):
+    """Helpers in a user namespace other than this process's: the engine's sandbox."""
+    ours = os.readlink("/proc/self/ns/user")
+    found = []
+    for pid in pids:
+        try:
+            if os.readlink(f"/proc/{pid}/ns/user") != ours:
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def shown_text(window):
+    """The text of the new-version window's page view, or None: read-only, it is shown to
+    assistive tools as a label without a name of its own."""
+    window.clear_cache()
+    for node in walk(window):
+        if node.get_role() in (Atspi.Role.LABEL, Atspi.Role.TEXT) and not node.get_name():
+            try:
+                text = Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
+            except Exception:  # pylint: disable=broad-except
+                continue
+            if text:
+                return text
+    return None
+
+
+def check_no_engine(pid, window):
+    """As root: the page view answers and no part of the web engine was loaded."""
+    offline = os.environ.get("SWEEPWISE_SMOKE_OFFLINE") == "1"
+    def answered():
+        text = shown_text(window)
+        return text if text and "正在加载" not in text else None
+
+    text = wait_for("the page view's text", answered)
+    if offline and text != "无法连接到新版本页面，请检查网络连接。":
+        fail(f"offline, the page view shows {text!r}")
+    time.sleep(2)
+    if engine_helpers(pid):
+        fail("as root the new-version window started the web engine's helper")
+    engine = [f for f in mapped_files([pid]) if "WebEngine" in f or "sweepwise_webbrowser" in f]
+    if engine:
+        fail(f"as root the web engine was loaded: {engine}")
+    print("as root the new-version window opened without the web engine and shows:", text)
+
+
+def check_engine(pid):
+    """As a normal user: the engine's helpers start, with the sandbox on."""
+    helpers = wait_for("the web engine's helper process", lambda: engine_helpers(pid), seconds=60)
+    inside = wait_for("a sandboxed helper of the web engine",
+                      lambda: sandboxed(engine_helpers(pid)), seconds=30)
+    print("the new-version window opened and started", len(helpers), "web engine helpers,",
+          len(inside), "of them in the sandbox")
 
 
 def mapped_files(pids):
@@ -109,11 +174,12 @@ def main(program, window_mapped):
 
         window = wait_for("the main window over AT-SPI", lambda: find_window(host.pid, MAIN_TITLE))
         press(window, "查看新版本(N)")
-        wait_for("the new-version window", lambda: find_window(host.pid, "查看新版本"))
-        helpers = wait_for("the web engine's helper process", lambda: [
-            pid for pid in descendants(host.pid)
-            if open(f"/proc/{pid}/comm").read().startswith("QtWebEngine")], seconds=60)
-        print("the new-version window opened and started", len(helpers), "web engine helpers")
+        new_version = wait_for("the new-version window",
+                               lambda: find_window(host.pid, "查看新版本"))
+        if os.geteuid() == 0:
+            check_no_engine(host.pid, new_version)
+        else:
+            check_engine(host.pid)
 
         files = mapped_files([host.pid] + descendants(host.pid))
         owned = owners(files)
