@@ -12,6 +12,7 @@ namespace sweepwise {
 namespace platform {
 class Folder;
 class FolderListing;
+class ReadAhead;
 }  // namespace platform
 
 // True only when the path is a regular file whose length can be read and is not 0.
@@ -45,6 +46,8 @@ private:
     JunkList& m_junk;
     ScanView& m_view;
     platform::UiServices& m_ui;
+    // The cache warmer of the search that is walking, stopped when a nested search ends it.
+    platform::ReadAhead* m_readAhead = nullptr;
 };
 
 }  // namespace sweepwise
