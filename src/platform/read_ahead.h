@@ -20,7 +20,8 @@ public:
 
     // Starts warming the tree below the root (a folder path), or gives nothing when there is
     // nothing to gain: switched off (SWEEPWISE_READ_AHEAD=0; a number sets the helper count),
-    // or the system lacks what it needs.
+    // or the system lacks what it needs. It ends by itself once a run of folders came without a
+    // disk read (SWEEPWISE_READ_AHEAD_WARM sets how many; 0 never).
     static std::unique_ptr<ReadAhead> start(const std::string& root, Wanted wanted);
 
     // Folders listed by every read-ahead of this process, so far.

@@ -25,9 +25,11 @@ using test::TestUi;
 
 constexpr auto kPatience = std::chrono::seconds(10);
 
-// The helpers are set per scan through the variable the benchmark uses too.
+// The helpers are set per scan through the variable the benchmark uses too. The fixtures are
+// cached, which would end the helpers early.
 void setHelpers(const char* count) {
     ::setenv("SWEEPWISE_READ_AHEAD", count, 1);
+    ::setenv("SWEEPWISE_READ_AHEAD_WARM", "0", 1);
 }
 
 int threadCount() {
@@ -164,7 +166,10 @@ Seen scanChanging(bool driveMode, const char* helpers) {
 
 class ReadAheadTest : public ::testing::Test {
 protected:
-    void TearDown() override { ::unsetenv("SWEEPWISE_READ_AHEAD"); }
+    void TearDown() override {
+        ::unsetenv("SWEEPWISE_READ_AHEAD");
+        ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    }
 };
 
 class ChangingTreeTest : public ReadAheadTest, public ::testing::WithParamInterface<bool> {};
@@ -247,6 +252,21 @@ TEST_F(HelpersTest, ANestedSearchEndsTheHelpersOfTheOneItInterrupts) {
     ASSERT_EQ(junk.count(), 1);
     EXPECT_EQ(junk.path(1), other.path("b.tmp"));
     EXPECT_EQ(threadCount(), baseline);
+}
+
+TEST_F(HelpersTest, OnACachedTreeTheHelpersGiveUpEarly) {
+    ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    const auto listedBefore = platform::ReadAhead::foldersListed();
+    bool ended = false;
+    ui.onPump = [&] {
+        if (ui.pumps == 1) {
+            ended = waitUntil([&] { return threadCount() == baseline; });
+        }
+    };
+    scan.StartSearch(tree.root(), "*.*");
+    EXPECT_TRUE(ended);
+    EXPECT_LT(platform::ReadAhead::foldersListed() - listedBefore, 400u);
+    EXPECT_EQ(junk.count(), 1);
 }
 
 TEST_F(HelpersTest, TheProgramEndsAtOnceInTheMiddleOfAScan) {

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,6 +40,11 @@ constexpr std::size_t kMostPending = 32 * 1024;
 // Longer paths below the root are left to the walk, which opens folder by folder.
 constexpr std::size_t kLongestPath = 3072;
 constexpr std::size_t kListingBytes = 32 * 1024;
+// After this many folders in a row that the helpers listed without reading the disk, the tree is
+// taken to be cached already: helpers would only compete with the walk for the processor.
+constexpr int kWarmFolders = 256;
+// The helpers yield the processor to the user-interface thread, which paints while they read.
+constexpr int kHelperNice = 10;
 
 std::atomic<std::uint64_t> g_foldersListed{0};
 
@@ -49,18 +55,15 @@ int openat2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t reso
     return int(::syscall(SYS_openat2, dirFd, path, &how, sizeof how));
 }
 
-int helperCount() {
-    const char* setting = std::getenv("SWEEPWISE_READ_AHEAD");
-    if (setting == nullptr || *setting == '\0') {
-        return kDefaultHelpers;
+int setting(const char* variable, int unset) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr || *text == '\0') {
+        return unset;
     }
-    int count = 0;
-    const char* end = setting + std::strlen(setting);
-    const auto [at, error] = std::from_chars(setting, end, count);
-    if (error != std::errc() || at != end || count < 0) {
-        return kDefaultHelpers;
-    }
-    return std::min(count, kMostHelpers);
+    int value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    return error != std::errc() || at != end || value < 0 ? unset : value;
 }
 
 }  // namespace
@@ -83,6 +86,8 @@ struct ReadAhead::Impl {
     std::atomic<std::uint64_t> entered{0};
     std::atomic<int> waitingForWalk{0};
     std::atomic<bool> stopped{false};
+    int warmInARow = 0;
+    int warmFolders = kWarmFolders;  // 0: never taken to be cached
     std::vector<std::thread> helpers;
 
     ~Impl() {
@@ -114,8 +119,15 @@ int ReadAhead::Impl::openFolder(const std::string& path) const {
     return openat2(rootFd, path.c_str(), kFlags, kResolve);
 }
 
+// Blocks this thread has read from storage so far.
+long blocksRead() {
+    rusage usage{};
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : -1;
+}
+
 void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
                                  std::vector<std::uint64_t>& buffer) {
+    const long blocksBefore = blocksRead();
     const int fd = openFolder(path);
     std::string subfolders;  // NUL-ended names, in listing order
     std::string files;       // the same for the files the walk will look up
@@ -168,6 +180,12 @@ void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
             at += length + 1;
         }
         --busy;
+        // Whether the listing read the disk; the files' look-ups below hardly would if it did not.
+        const long blocksAfter = blocksRead();
+        warmInARow = blocksAfter == blocksBefore && blocksAfter >= 0 ? warmInARow + 1 : 0;
+        if (warmFolders > 0 && warmInARow >= warmFolders) {
+            stopped.store(true);
+        }
     }
     wake.notify_all();
     // The files' inodes, while the other helpers go on to the subfolders.
@@ -186,6 +204,7 @@ void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
 }
 
 void ReadAhead::Impl::run() {
+    ::setpriority(PRIO_PROCESS, ::gettid(), kHelperNice);
     std::vector<std::uint64_t> buffer(kListingBytes / 8);  // getdents64 wants 8-byte alignment
     std::unique_lock lock(mutex);
     for (;;) {
@@ -221,11 +240,12 @@ void ReadAhead::Impl::run() {
 }
 
 std::unique_ptr<ReadAhead> ReadAhead::start(const std::string& root, Wanted wanted) {
-    const int helpers = helperCount();
+    const int helpers = std::min(setting("SWEEPWISE_READ_AHEAD", kDefaultHelpers), kMostHelpers);
     if (helpers == 0) {
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
+    impl->warmFolders = setting("SWEEPWISE_READ_AHEAD_WARM", kWarmFolders);
     impl->wanted = wanted;
     impl->rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (impl->rootFd < 0) {
