@@ -7,14 +7,18 @@
 //
 // --drive TREE: a drive-mode scan of TREE (as the only fixed drive), N timed runs (default 5)
 //   after one untimed warm-up, taking turns with the floor walk (one thread, stat only what
-//   the names leave in the running), GNU find with the same predicates and fd when given;
+//   the names leave in the running; and the same work on two threads, in no order), GNU find
+//   with the same predicates and fd when given;
 //   also the gaps between the pump's real event runs.
 // --folder TREE: the same for a folder-mode quick scan of TREE (as the temporary folder), and
 //   BleachBit's preview of it when the script that runs it (bench/bleachbit_preview.sh) is
 //   given.
 // --rows TREE: a folder-mode quick scan of TREE (as the temporary folder) in a fresh child
 //   process per run (default 1), for the time and the peak resident memory per row.
-// --cold: empties the kernel's caches before every timed walk (root only).
+// --cold: empties the kernel's caches before every timed walk (root only); the window's scan is
+//   clicked once the window is up and idle after the caches were dropped.
+// --without-read-ahead: also times the window's scan with its read-ahead switched off
+//   (SWEEPWISE_READ_AHEAD=0), in turn with the others.
 // --results FILE: the medians and memory figures as key=value lines, for bench/plot.py.
 // Any of them; the --rows runs go first, while this process is still small, and
 // bench/window_run.sh makes the trees. The child mode, handy under perf, is
@@ -542,6 +546,7 @@ void dropCaches() {
 
 struct Peers {
     bool cold = false;
+    bool withoutReadAhead = false;  // the window's scan once more with its read-ahead off
     std::string find = "find";
     std::string fd;         // empty: not timed
     std::string bleachbit;  // the preview script; empty: not timed
@@ -549,16 +554,22 @@ struct Peers {
 
 struct CompareRun {
     double windowMs = 0;
+    double plainMs = -1;  // the window without its read-ahead
     double findMs = 0;
     double floorMs = 0;
+    double floor2Ms = 0;
     double fdMs = -1;
     double bleachbitMs = -1;
     GapStats gaps;
+    GapStats plainGaps;
 };
 
 // A fresh window per run: after a scan the Start button stays disabled, as in the program.
 // Drive mode scans the tree as the only fixed drive; folder mode as the temporary folder.
-CompareRun windowScan(const std::string& tree, bool drive, const Found& reference) {
+// Cold, the caches are dropped once the window is up and idle, right before the click; the
+// read-ahead is switched off for that scan alone when asked.
+CompareRun windowScan(const std::string& tree, bool drive, const Found& reference, bool cold,
+                      bool readAhead = true) {
     Session session(drive ? std::nullopt : std::optional<std::string>(tree),
                     drive ? std::vector<std::string>{tree} : std::vector<std::string>{});
     session.show();
@@ -567,6 +578,15 @@ CompareRun windowScan(const std::string& tree, bool drive, const Found& referenc
     } else if (!session.window->Op1->isChecked()) {
         die("the quick scan is not selected");
     }
+    QCoreApplication::processEvents();
+    if (readAhead) {
+        ::unsetenv("SWEEPWISE_READ_AHEAD");
+    } else {
+        ::setenv("SWEEPWISE_READ_AHEAD", "0", 1);
+    }
+    if (cold) {
+        dropCaches();
+    }
     CompareRun run;
     run.windowMs = session.scan();
     run.gaps = gapStats(session.probe.records());
@@ -574,6 +594,7 @@ CompareRun windowScan(const std::string& tree, bool drive, const Found& referenc
     checkCounts("the window's scan", junk.count(), session.window->scanState().JunkBytes,
                 reference.rows, reference.bytes, "find");
     session.checkViewRows();
+    ::unsetenv("SWEEPWISE_READ_AHEAD");
     return run;
 }
 
@@ -583,6 +604,16 @@ double timeFloor(const std::string& tree, bool drive, const Found& reference) {
     const FloorWalk::Found found = floor.run(tree);
     const double ms = msBetween(start, Clock::now());
     checkCounts("the floor walk", found.rows, found.bytes, reference.rows, reference.bytes, "find");
+    return ms;
+}
+
+double timeParallelFloor(const std::string& tree, bool drive, const Found& reference) {
+    ParallelFloorWalk floor(drive, 2);
+    const auto start = Clock::now();
+    const FloorWalk::Found found = floor.run(tree);
+    const double ms = msBetween(start, Clock::now());
+    checkCounts("the two-thread floor", found.rows, found.bytes, reference.rows, reference.bytes,
+                "find");
     return ms;
 }
 
@@ -606,8 +637,9 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
     const Found reference = runFind(peers.find, tree, drive, true);
     checkCounts("find", reference.rows, reference.bytes, manifest.rows[drive],
                 manifest.bytes[drive], "the manifest");
-    windowScan(tree, drive, reference);
+    windowScan(tree, drive, reference, false);
     timeFloor(tree, drive, reference);
+    timeParallelFloor(tree, drive, reference);
     const std::int64_t fdRows = peers.fd.empty() ? -1 : countFdRows(peers.fd, tree, drive);
     double bleachbitIdleMs = -1;
     if (!peers.bleachbit.empty()) {
@@ -623,12 +655,18 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
         }
     };
     for (int i = 0; i < runs; ++i) {
-        cool();
-        CompareRun run = windowScan(tree, drive, reference);
+        CompareRun run = windowScan(tree, drive, reference, peers.cold);
+        if (peers.withoutReadAhead) {
+            const CompareRun plain = windowScan(tree, drive, reference, peers.cold, false);
+            run.plainMs = plain.windowMs;
+            run.plainGaps = plain.gaps;
+        }
         cool();
         run.findMs = runFind(peers.find, tree, drive, false).ms;
         cool();
         run.floorMs = timeFloor(tree, drive, reference);
+        cool();
+        run.floor2Ms = timeParallelFloor(tree, drive, reference);
         if (!peers.fd.empty()) {
             cool();
             run.fdMs = timeCommand(fdArguments(peers.fd, tree, drive));
@@ -639,20 +677,27 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
         samples.push_back(run);
     }
 
-    std::printf("%4s %10s %9s %9s %9s %11s %12s %12s %7s %12s %10s %10s %10s\n", "run", "window ms",
-                "floor ms", "find ms", "fd ms", "bleachbit", "window/floor", "window/find", "pumps",
-                "longest gap", "p99 gap", "publish ms", "events ms");
+    std::printf("%4s %10s %9s %9s %9s %9s %11s %12s %12s %7s %12s %10s %10s %10s %10s %10s\n",
+                "run", "window ms", "floor ms", "floor2 ms", "find ms", "fd ms", "bleachbit",
+                "window/floor", "window/find", "pumps", "longest gap", "p99 gap", "publish ms",
+                "events ms", "no-ra ms", "no-ra gap");
     std::map<std::string, std::vector<double>> columns;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const CompareRun& s = samples[i];
         std::printf(
-            "%4zu %10.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7lld %12.2f %10.2f %10.1f "
-            "%10.1f\n",
-            i + 1, s.windowMs, s.floorMs, s.findMs, s.fdMs, s.bleachbitMs, s.windowMs / s.floorMs,
-            s.windowMs / s.findMs, static_cast<long long>(s.gaps.pumps), s.gaps.longestMs,
-            s.gaps.p99Ms, s.gaps.publishMs, s.gaps.eventsMs);
+            "%4zu %10.1f %9.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7lld %12.2f %10.2f %10.1f "
+            "%10.1f %10.1f %10.2f\n",
+            i + 1, s.windowMs, s.floorMs, s.floor2Ms, s.findMs, s.fdMs, s.bleachbitMs,
+            s.windowMs / s.floorMs, s.windowMs / s.findMs, static_cast<long long>(s.gaps.pumps),
+            s.gaps.longestMs, s.gaps.p99Ms, s.gaps.publishMs, s.gaps.eventsMs, s.plainMs,
+            s.plainGaps.longestMs);
         columns["window_ms"].push_back(s.windowMs);
         columns["floor_ms"].push_back(s.floorMs);
+        columns["floor2_ms"].push_back(s.floor2Ms);
+        if (peers.withoutReadAhead) {
+            columns["window_no_read_ahead_ms"].push_back(s.plainMs);
+            columns["no_read_ahead_longest_gap_ms"].push_back(s.plainGaps.longestMs);
+        }
         columns["find_ms"].push_back(s.findMs);
         columns["fd_ms"].push_back(s.fdMs);
         columns["bleachbit_ms"].push_back(s.bleachbitMs);
@@ -668,12 +713,20 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
     figures.set(
         mode, "max_gap_ms",
         *std::max_element(columns["longest_gap_ms"].begin(), columns["longest_gap_ms"].end()));
-    std::printf("%-4s %10.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7s %12.2f %10.2f\n", "med",
-                med["window_ms"], med["floor_ms"], med["find_ms"], med["fd_ms"],
-                med["bleachbit_ms"], med["window_ms"] / med["floor_ms"],
+    std::printf("%-4s %10.1f %9.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7s %12.2f %10.2f\n",
+                "med", med["window_ms"], med["floor_ms"], med["floor2_ms"], med["find_ms"],
+                med["fd_ms"], med["bleachbit_ms"], med["window_ms"] / med["floor_ms"],
                 med["window_ms"] / med["find_ms"], "", med["longest_gap_ms"], med["p99_gap_ms"]);
-    std::printf("ratios of medians: window/floor %.2f, window/find %.2f",
-                med["window_ms"] / med["floor_ms"], med["window_ms"] / med["find_ms"]);
+    std::printf("ratios of medians: window/floor %.2f, window/floor2 %.2f, window/find %.2f",
+                med["window_ms"] / med["floor_ms"], med["window_ms"] / med["floor2_ms"],
+                med["window_ms"] / med["find_ms"]);
+    if (peers.withoutReadAhead) {
+        std::printf(", without read-ahead/floor %.2f",
+                    med["window_no_read_ahead_ms"] / med["floor_ms"]);
+        figures.set(mode, "max_gap_no_read_ahead_ms",
+                    *std::max_element(columns["no_read_ahead_longest_gap_ms"].begin(),
+                                      columns["no_read_ahead_longest_gap_ms"].end()));
+    }
     if (!peers.fd.empty()) {
         std::printf(", window/fd %.2f", med["window_ms"] / med["fd_ms"]);
     }
@@ -963,7 +1016,7 @@ void usage() {
                  "usage: sweepwise_window_bench [--runs N] [--rows-runs N] [--find PROGRAM]\n"
                  "                              [--fd PROGRAM] [--bleachbit SCRIPT]\n"
                  "                              [--drive TREE] [--folder TREE] [--rows TREE]\n"
-                 "                              [--cold] [--results FILE]\n"
+                 "                              [--cold] [--without-read-ahead] [--results FILE]\n"
                  "       sweepwise_window_bench --child-rows TREE [--hidden]\n"
                  "  TREE must have been made by sweepwise_make_tree; defaults: %d drive-mode runs,"
                  " %d folder-mode run\n",
@@ -998,6 +1051,8 @@ Options parseOptions(int argc, char** argv) {
             options.peers.bleachbit = argv[++i];
         } else if (arg == "--cold") {
             options.peers.cold = true;
+        } else if (arg == "--without-read-ahead") {
+            options.peers.withoutReadAhead = true;
         } else if (arg == "--folder" && hasValue) {
             options.folderTree = withSlash(argv[++i]);
         } else if (arg == "--results" && hasValue) {

@@ -8,6 +8,7 @@
 #                       [--files N] [--folders N] [--temp-files N] [--temp-folders N]
 #                       [--rows-files N] [--rows-folders N] [--drive-only | --rows-only]
 #                       [--no-tmpfs] [--cold] [--results FILE]
+#   bench/window_run.sh --disk [-B BUILD_DIR | --bin BIN_DIR] [--runs N] [--files N] ...
 #
 # The trees are generated in a fresh `mktemp -d` folder, which is removed at the end; nothing
 # else is touched. The drive-mode tree (default 500000 files in 40000 folders) and the temporary
@@ -17,6 +18,13 @@
 # or with --no-tmpfs, it goes on disk as well. --cold adds three drive-mode runs with the
 # kernel's caches dropped before each walk (root only). --results writes the figures as
 # key=value lines, which bench/plot.py draws.
+# --disk (root only) runs on a disk of its own instead: an ext4 image, loop-mounted with direct
+# I/O so that dropping the caches really empties them, made in the build folder beside BIN_DIR
+# (sweepwise-bench-disk.img, mounted on sweepwise-bench-disk.mnt). It holds the drive-mode tree,
+# scanned as the only ticked drive, and the temporary folder; both are timed warm and then cold
+# (caches dropped before each walk, the window up and idle before that), the window with and
+# without its read-ahead, against the floors, find and fd. The image is unmounted, detached and
+# removed at the end. fd is Debian's fd-find (`apt install fd-find`).
 # The binaries come from BIN_DIR, or are built in BUILD_DIR (default
 # ${TMPDIR:-/tmp}/sweepwise-window-bench-build, configured with the Qt layers when new).
 # Also: `cmake --build BUILD --target window_bench` runs this with the binaries of BUILD.
@@ -38,6 +46,7 @@ rows=1
 tmpfs=1
 inside=
 bench=()
+disk=0
 
 usage() {
     sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "${BASH_SOURCE[0]}" >&2
@@ -56,6 +65,7 @@ while [ $# -gt 0 ]; do
         --temp-files) [ $# -ge 2 ] || usage; tempFiles=$2; shift 2 ;;
         --temp-folders) [ $# -ge 2 ] || usage; tempFolders=$2; shift 2 ;;
         --cold) cold=1; shift ;;
+        --disk) disk=1; shift ;;
         --results) [ $# -ge 2 ] || usage; results=$2; shift 2 ;;
         --drive-only) rows=0; shift ;;
         --rows-only) drive=0; shift ;;
@@ -134,6 +144,65 @@ measure() {
     fi
 }
 
+# The disk mode: everything on one loop-mounted image that only this script made.
+diskImage=
+diskMount=
+diskLoop=
+measureDisk() {
+    local where
+    where=$(cd "$bin/.." && pwd)
+    diskImage=$where/sweepwise-bench-disk.img
+    diskMount=$where/sweepwise-bench-disk.mnt
+    if [ -e "$diskImage" ] || [ -e "$diskMount" ]; then
+        echo "window_run.sh: $diskImage or $diskMount is left from an earlier run; remove it first" >&2
+        exit 1
+    fi
+    # The trap runs after this function has returned: the names are global.
+    diskCleanup() {
+        if mountpoint -q "$diskMount" 2>/dev/null; then
+            umount "$diskMount"
+        fi
+        if [ -n "$diskLoop" ]; then
+            losetup -d "$diskLoop"
+        fi
+        [ -d "$diskMount" ] && rmdir "$diskMount"
+        [ -f "$diskImage" ] && rm -f -- "$diskImage"
+        echo "removed $diskImage and $diskMount"
+    }
+    trap diskCleanup EXIT
+    trap 'exit 130' INT TERM
+    truncate -s 8G "$diskImage"
+    # Inode tables and journal written now, not by a kernel thread during the timed walks.
+    mkfs.ext4 -q -F -N 800000 -E lazy_itable_init=0,lazy_journal_init=0 "$diskImage"
+    diskLoop=$(losetup --find --show --direct-io=on "$diskImage")
+    mkdir "$diskMount"
+    mount -o noatime "$diskLoop" "$diskMount"
+    echo "$diskImage on $diskLoop, mounted on $diskMount"
+    export XDG_RUNTIME_DIR=$diskMount/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    generate "$diskMount/drive" --files "$files" --folders "$folders"
+    generate "$diskMount/temp" --files "$tempFiles" --folders "$tempFolders"
+    sync
+    local args=(--drive "$diskMount/drive" --folder "$diskMount/temp" --without-read-ahead)
+    if command -v fdfind >/dev/null; then
+        args+=(--fd fdfind)
+    elif command -v fd >/dev/null; then
+        args+=(--fd fd)
+    fi
+    echo "load before: $(cat /proc/loadavg)"
+    QT_QPA_PLATFORM=offscreen "$bin/sweepwise_window_bench" "${bench[@]}" "${args[@]}" \
+        --results "$where/sweepwise-bench-disk-warm.txt"
+    echo "load between: $(cat /proc/loadavg)"
+    QT_QPA_PLATFORM=offscreen "$bin/sweepwise_window_bench" "${bench[@]}" "${args[@]}" --cold \
+        --results "$where/sweepwise-bench-disk-cold.txt"
+    echo "load after: $(cat /proc/loadavg)"
+    if [ -n "$results" ]; then
+        cat "$where/sweepwise-bench-disk-warm.txt" "$where/sweepwise-bench-disk-cold.txt" \
+            >"$results"
+    fi
+    rm -f -- "$where/sweepwise-bench-disk-warm.txt" "$where/sweepwise-bench-disk-cold.txt"
+}
+
 if [ -n "$inside" ]; then
     [ -n "$bin" ] || usage
     measure "$inside"
@@ -155,6 +224,15 @@ if [ -z "$bin" ]; then
     bin=$build/bench
 fi
 bin=$(cd "$bin" && pwd)
+
+if [ "$disk" = 1 ]; then
+    [ "$(id -u)" = 0 ] || {
+        echo "window_run.sh: --disk needs root (losetup, mount, drop_caches)" >&2
+        exit 1
+    }
+    measureDisk
+    exit 0
+fi
 
 # Only the folder this script made itself is ever removed.
 made=

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/read_ahead.h"
 #include "scan/exclusions.h"
 #include "scan/junk_rules.h"
 
@@ -63,6 +64,8 @@ struct FolderScan::Walk {
     // file being examined as the exclusions know it.
     std::string realRoot;
     std::string real;
+    // Warms the caches ahead of the walk; the walk never uses what it read.
+    std::unique_ptr<platform::ReadAhead> readAhead;
 };
 
 namespace {
@@ -73,11 +76,22 @@ constexpr std::size_t kUnshownBytes = 64 * 1024;
 // at once, from its own folder.
 constexpr std::size_t kLongestUnshownPath = 1024;
 
+// The files whose lengths the walk asks for whenever it meets them.
+bool driveModeProbes(std::string_view name) {
+    return meetsJunkRule(name) && !endsInIndexDat(name);
+}
+bool folderModeProbes(std::string_view name) {
+    return !endsInIndexDat(name);
+}
+
 }  // namespace
 
 void FolderScan::StartSearch(const std::string& root, const std::string& pattern) {
     if (m_state.SearchRunning) {
         m_state.SearchRunning = false;  // the paused search unwinds at its next check
+        if (m_readAhead != nullptr) {
+            m_readAhead->stop();
+        }
         return;
     }
     Walk walk;
@@ -92,6 +106,9 @@ void FolderScan::StartSearch(const std::string& root, const std::string& pattern
         }
         walk.path = root;
         walk.rootLength = root.size();
+        walk.readAhead = platform::ReadAhead::start(
+            root, m_state.DriveScanMode ? driveModeProbes : folderModeProbes);
+        m_readAhead = walk.readAhead.get();
         SearchFolder(walk, nullptr, nullptr);
     } catch (const std::exception&) {
         // A failure ends only this root's search; the rows it recorded stay, and so do the
@@ -102,6 +119,7 @@ void FolderScan::StartSearch(const std::string& root, const std::string& pattern
         } catch (const std::exception&) {
         }
     }
+    m_readAhead = nullptr;  // a search nested in this one has ended before it
     m_state.SearchRunning = false;
 }
 
@@ -111,6 +129,9 @@ bool FolderScan::pump(Walk& walk) {
     }
     showTexts(walk);
     m_ui.pump();
+    if (walk.readAhead && (!m_state.SearchRunning || m_state.StopRequested)) {
+        walk.readAhead->stop();  // the rest of the walk reads little or nothing
+    }
     return true;
 }
 
@@ -160,6 +181,9 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
         parent != nullptr ? parent->openSubfolder(name) : platform::Folder::openRoot(walk.path);
     if (!folder) {
         return;
+    }
+    if (walk.readAhead) {
+        walk.readAhead->entered();
     }
     if (parent == nullptr) {
         walk.root = &*folder;

@@ -13,6 +13,7 @@ namespace sweepwise {
 namespace platform {
 class Folder;
 class FolderListing;
+class ReadAhead;
 }  // namespace platform
 
 class Exclusions;
@@ -55,6 +56,8 @@ private:
     ScanView& m_view;
     platform::UiServices& m_ui;
     const Exclusions* m_exclusions = nullptr;
+    // The cache warmer of the search that is walking, stopped when a nested search ends it.
+    platform::ReadAhead* m_readAhead = nullptr;
 };
 
 }  // namespace sweepwise
