@@ -60,7 +60,8 @@ public:
     // The About and new-version windows while they are open, else null.
     Frmabout* aboutWindow() { return m_about; }
     Frmnew* newVersionWindow() { return m_newVersion; }
-    // Where the new-version window gets its browser; the web engine unless a test says otherwise.
+    // Where the new-version window gets its browser; chosen by who runs the program unless a
+    // test says otherwise.
     void setBrowserFactory(BrowserFactory factory) { m_browserFactory = std::move(factory); }
     // What shows a file in the desktop's file manager; the desktop's own unless a test says so.
     void setFolderOpener(std::function<void(std::string_view path)> opener) {

@@ -4,7 +4,9 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/app_world.h"
@@ -57,6 +59,14 @@ struct KeepWorld : World {
         QVERIFY(action->isEnabled());
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // The files of `before` that are no longer there.
+    std::set<std::string> goneSince(const std::set<std::string>& before) const {
+        const std::set<std::string> now = tree.nonFolders();
+        std::set<std::string> gone;
+        std::ranges::set_difference(before, now, std::inserter(gone, gone.end()));
+        return gone;
     }
 
     std::string keepText() const {
@@ -113,12 +123,7 @@ void KeepListWindowTest::keptRowsGoAtOnceStayOutOfLaterScansAndAreNotCleaned() {
 
     const std::set<std::string> before = world.tree.nonFolders();
     click(w.command8);
-    std::set<std::string> gone;
-    for (const std::string& file : before) {
-        if (!world.tree.nonFolders().contains(file)) {
-            gone.insert(file);
-        }
-    }
+    const std::set<std::string> gone = world.goneSince(before);
     QCOMPARE(gone,
              (std::set<std::string>{"wintemp/w.txt", "net/m/x.bin", "cookies/user@site.txt"}));
 }
@@ -244,12 +249,7 @@ void KeepListWindowTest::cleaningRefusesFilesOwnedOrKeptSinceTheScan() {
 
     const std::set<std::string> before = world.tree.nonFolders();
     click(w.command8);
-    std::set<std::string> gone;
-    for (const std::string& file : before) {
-        if (!world.tree.nonFolders().contains(file)) {
-            gone.insert(file);
-        }
-    }
+    const std::set<std::string> gone = world.goneSince(before);
     QCOMPARE(gone, (std::set<std::string>{"temp/a.log", "net/n/cache.bin", "net/n/other.bin",
                                           "cookies/user@site.txt"}));
     const QStringList rows = world.rows();
