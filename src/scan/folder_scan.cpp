@@ -167,7 +167,8 @@ void FolderScan::showTexts(Walk& walk) {
 
 void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const char* name) {
     if (m_exclusions != nullptr) {
-        // Left out as if it were not there: not even the pump of a visit.
+        // Left out as if it were not there: not even the pump of a visit. walk.real keeps
+        // this folder until its files are matched.
         walk.real.assign(walk.realRoot).append(walk.path, walk.rootLength);
         if (m_exclusions->skipsFolder(walk.real, m_state.DriveScanMode)) {
             return;
@@ -193,9 +194,6 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
     }
     platform::FolderListing& listing = *walk.listings[walk.depth];
     if (listing.read(*folder)) {
-        if (m_exclusions != nullptr) {
-            walk.real.assign(walk.realRoot).append(walk.path, walk.rootLength);
-        }
         CollectJunk(walk, *folder, listing);
 
         // The subfolders, in listing order; their names stay in this depth's listing meanwhile.
