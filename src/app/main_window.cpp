@@ -1,9 +1,11 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +54,32 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, cons
     control->setChecked(true);
     setBackground(control, Qt::white);
     return control;
+}
+
+// The options lie over the frame's top line: a filled background would cut through it, and the
+// frame is white behind them anyway.
+void optionBackground(QRadioButton* option) {
+    QPalette palette = option->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    option->setPalette(palette);
+    option->setBackgroundRole(QPalette::Window);
+}
+
+// Tells screen readers that a row's tick changed; they read its new state from the cell.
+void announceTick(QAbstractItemView* view, int row) {
+    if (!QAccessible::isActive() || row < 0) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table != nullptr ? table->cellAt(row, 0) : nullptr;
+    if (cell == nullptr) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(cell, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 // Keeps a count raised for as long as a command that pumps events runs.
@@ -112,7 +140,7 @@ void Frm1::createControls() {
     Picture2->setAccessibleName(QString::fromUtf8("自定义扫描"));
     Op2 = place(new QRadioButton(QString::fromUtf8("自定义扫描(&D)"), Frame1), "Op2",
                 twips(360, 600, 1575, 300));
-    setBackground(Op2, Qt::white);
+    optionBackground(Op2);
     // The panel below overlaps the option's lower edge; the option stays visible above it.
     Op2->raise();
 
@@ -129,7 +157,7 @@ void Frm1::createControls() {
 
     Op1 = place(new QRadioButton(QString::fromUtf8("快速扫描(推荐)(&P)"), Frame1), "Op1",
                 twips(360, 240, 2055, 255));
-    setBackground(Op1, Qt::white);
+    optionBackground(Op1);
     Label3 = label(Frame1, "Label3", "垃圾文件的危害：", twips(4440, 360, 2415, 255));
     setTextColour(Label3, QColor(128, 0, 0));
     Label3->setFont(songTi(12, true));
@@ -178,6 +206,11 @@ void Frm1::createControls() {
     Lm->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A new row is selected without moving the view away from what the user looks at.
     Lm->setAutoScroll(false);
+    // Tab leaves the list for the next control; the arrow keys move within it.
+    Lm->setTabKeyNavigation(false);
+    ListD->setTabKeyNavigation(false);
+    Lm->installEventFilter(this);
+    ListD->installEventFilter(this);
 
     Lf = label(this, "Lf", "", twips(120, 6480, 9495, 375));
     setTextColour(Lf, QColor(192, 0, 0));
@@ -188,6 +221,10 @@ void Frm1::createControls() {
     Line2 = line(this, "Line2", QRect(pixels(6600), pixels(2040), pixels(3000), 1));
     ll = label(this, "ll", "已经扫描出的垃圾文件：", twips(120, 3360, 4335, 255));
     setBackground(ll, Qt::white);
+    // Labels lie beneath the other controls, whose borders they overlap.
+    for (QLabel* beneath : {lls, ll, Lf}) {
+        beneath->lower();
+    }
 
     QWidget* const tabOrder[] = {Cmdstop, command9, command8, command7, command6, command5, Cmdp,
                                  Cmdsc,   command1, Op1,      ch4,      Ch1,      Ch3,      Ch2,
@@ -196,9 +233,21 @@ void Frm1::createControls() {
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
-    connect(Op1, &QRadioButton::clicked, this, &Frm1::Op1Click);
-    connect(Op2, &QRadioButton::clicked, this, &Frm1::Op2Click);
-    connect(ch4, &QCheckBox::clicked, this, &Frm1::ch4Click);
+    // Every change of state runs the handling, whether by mouse, key or an assistive tool's
+    // action; an option is handled when it becomes selected, not when the other one is cleared.
+    connect(Op1, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) {
+            Op1Click();
+        }
+    });
+    connect(Op2, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) {
+            Op2Click();
+        }
+    });
+    connect(ch4, &QCheckBox::toggled, this, &Frm1::ch4Click);
+    connect(ListD, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { announceTick(ListD, ListD->row(item)); });
     connect(Cmdsc, &QPushButton::clicked, this, &Frm1::CmdscClick);
     connect(Cmdstop, &QPushButton::clicked, this, &Frm1::CmdstopClick);
     connect(Cmdp, &QPushButton::clicked, this, &Frm1::CmdpClick);
@@ -220,6 +269,14 @@ void Frm1::load() {
     m_publishLater.setInterval(QtUiServices::kRefreshInterval);
     connect(&m_publishLater, &QTimer::timeout, this, &Frm1::publishQueued);
     Lm->setModel(m_model.get());
+    // One row's tick changed, by a click or a key: screen readers hear its new state. Wider
+    // changes (a command over the whole list) are not announced row by row.
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (first.row() == last.row()) {
+                    announceTick(Lm, first.row());
+                }
+            });
 
     m_state.DriveScanMode = false;
     TemporaryFile("");  // leaves its empty file behind; the folder is not needed here
@@ -240,12 +297,39 @@ void Frm1::load() {
     Lm->setColumnWidth(0, pixels(4600));
     Lm->setColumnWidth(1, pixels(1800));
 
-    Op1->setChecked(true);
-    Op1Click();
+    Op1->setChecked(true);  // runs its handling, as a click does
     ListD->setEnabled(false);
     for (QCheckBox* box : {Ch1, Ch2, Ch3, ch4}) {
         box->setEnabled(false);
     }
+    // The focus starts where Tab would first take it, not on the first control created (Exit,
+    // which Space would press).
+    for (QWidget* at = Cmdstop; at != nullptr; at = at->nextInFocusChain()) {
+        if (at->isEnabled() && !at->isHidden() && (at->focusPolicy() & Qt::TabFocus)) {
+            at->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+bool Frm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || (watched != Lm && watched != ListD)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) {
+        return false;
+    }
+    // Space ticks the current row whichever of its cells is current; the tick is in the first.
+    auto* view = static_cast<QAbstractItemView*>(watched);
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || !view->isEnabled()) {
+        return false;
+    }
+    const QModelIndex tick = current.siblingAtColumn(0);
+    const bool ticked = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    view->model()->setData(tick, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
 }
 
 std::optional<std::string> Frm1::TemporaryFile(std::string_view prefix) {
@@ -366,6 +450,7 @@ void Frm1::Op1Click() {
     for (QCheckBox* box : {Ch1, Ch2, Ch3, ch4}) {
         box->setEnabled(false);
     }
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::Op2Click() {
@@ -375,10 +460,12 @@ void Frm1::Op2Click() {
     if (ch4->checkState() == Qt::Checked) {
         ListD->setEnabled(true);
     }
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::ch4Click() {
     ListD->setEnabled(ch4->checkState() == Qt::Checked);
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::CmdscClick() {

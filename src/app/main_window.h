@@ -96,10 +96,15 @@ public:
     QFrame* Line2;
     QLabel* ll;
 
+Q_SIGNALS:
+    // The handling of Op1, Op2 or ch4 ran, once for each change of their state.
+    void optionsHandled();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

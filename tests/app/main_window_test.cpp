@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -200,10 +201,19 @@ void MainWindowTest::fontsAndColours() {
     QCOMPARE(w.Line1->palette().color(QPalette::Window), QColor(128, 128, 255));
     QCOMPARE(w.Line2->palette().color(QPalette::Window), QColor(128, 128, 255));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
-    for (QWidget* white : {static_cast<QWidget*>(w.Op1), static_cast<QWidget*>(w.Ch1),
-                           static_cast<QWidget*>(w.lls), static_cast<QWidget*>(w.ll)}) {
+    for (QWidget* white :
+         {static_cast<QWidget*>(w.Op1), static_cast<QWidget*>(w.Op2), static_cast<QWidget*>(w.Ch1),
+          static_cast<QWidget*>(w.lls), static_cast<QWidget*>(w.ll)}) {
         QCOMPARE(white->palette().color(white->backgroundRole()), QColor(Qt::white));
-        QVERIFY(white->autoFillBackground());
+        // The options lie over the frame's line: they let it show through.
+        QCOMPARE(white->autoFillBackground(), white != w.Op1 && white != w.Op2);
+    }
+    // The labels lie beneath the controls whose borders they overlap.
+    const QObjectList stacking = w.children();
+    for (const auto& [label, above] :
+         {std::pair<QWidget*, QWidget*>{w.lls, w.command5}, {w.lls, w.command2}, {w.ll, w.Lm}}) {
+        QVERIFY2(stacking.indexOf(label) < stacking.indexOf(above),
+                 qPrintable(label->objectName() + " above " + above->objectName()));
     }
     // The warning's whole text fits its label.
     QVERIFY2(w.Label2->heightForWidth(w.Label2->width()) <= w.Label2->height() + 1,
@@ -234,36 +244,73 @@ void MainWindowTest::keepsItsOuterSizeAndStartsCentred() {
 }
 
 void MainWindowTest::optionHandling_data() {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<bool>("boxesEnabled");
     QTest::addColumn<bool>("drivesEnabled");
     QTest::addColumn<QString>("ticks");  // Ch1 Ch2 Ch3 ch4, then each drive row
-    QTest::newRow("custom scan enables everything ticked")
-        << QStringList{"Op2"} << true << true << "111111";
-    QTest::newRow("unticking ch4 disables the drives, ticks kept")
-        << QStringList{"Op2", "ch4"} << true << false << "111011";
-    QTest::newRow("ticking ch4 again enables them")
-        << QStringList{"Op2", "ch4", "ch4"} << true << true << "111111";
-    QTest::newRow("quick scan disables all, ticks kept")
-        << QStringList{"Op2", "Ch2", "Op1"} << false << false << "101111";
-    QTest::newRow("custom again brings the ticks back")
-        << QStringList{"Op2", "Ch2", "Op1", "Op2"} << true << true << "101111";
-    QTest::newRow("custom with ch4 unticked leaves the drives disabled")
-        << QStringList{"Op2", "ch4", "Op1", "Op2"} << true << false << "111011";
-    QTest::newRow("disabled boxes ignore clicks")
-        << QStringList{"Ch1", "ch4"} << false << false << "111111";
+    QTest::addColumn<int>("handled");    // how often the options' handling ran
+    // By mouse, by Space with the focus on the control, and by the action that assistive tools
+    // call: each change of state runs the handling once, whatever made it.
+    for (const char* how : {"click", "space", "action"}) {
+        const auto row = [how](const char* name) {
+            QTestData& data = QTest::newRow(
+                qPrintable(QStringLiteral("%1 by %2").arg(QString::fromUtf8(name), how)));
+            data << QString::fromLatin1(how);
+            return &data;
+        };
+        *row("custom scan enables everything ticked")
+            << QStringList{"Op2"} << true << true << "111111" << 1;
+        *row("unticking ch4 disables the drives, ticks kept")
+            << QStringList{"Op2", "ch4"} << true << false << "111011" << 2;
+        *row("ticking ch4 again enables them")
+            << QStringList{"Op2", "ch4", "ch4"} << true << true << "111111" << 3;
+        *row("quick scan disables all, ticks kept")
+            << QStringList{"Op2", "Ch2", "Op1"} << false << false << "101111" << 2;
+        *row("custom again brings the ticks back")
+            << QStringList{"Op2", "Ch2", "Op1", "Op2"} << true << true << "101111" << 3;
+        *row("custom with ch4 unticked leaves the drives disabled")
+            << QStringList{"Op2", "ch4", "Op1", "Op2"} << true << false << "111011" << 4;
+        *row("disabled boxes ignore it")
+            << QStringList{"Ch1", "ch4"} << false << false << "111111" << 0;
+        *row("the selected option again changes nothing")
+            << QStringList{"Op1", "Op2", "Op2"} << true << true << "111111" << 1;
+    }
 }
 
 void MainWindowTest::optionHandling() {
+    QFETCH(QString, how);
     QFETCH(QStringList, clicks);
     QFETCH(bool, boxesEnabled);
     QFETCH(bool, drivesEnabled);
     QFETCH(QString, ticks);
+    QFETCH(int, handled);
     World world;
     Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    QSignalSpy handling(&w, &Frm1::optionsHandled);
     for (const QString& name : clicks) {
-        click(w.findChild<QAbstractButton*>(name));
+        auto* control = w.findChild<QAbstractButton*>(name);
+        if (how == QLatin1String("click")) {
+            click(control);
+        } else if (how == QLatin1String("space")) {
+            if (control->isEnabled()) {
+                control->setFocus();
+                QCOMPARE(QApplication::focusWidget(), control);
+            }
+            QTest::keyClick(control, Qt::Key_Space);
+        } else {
+            QAccessibleActionInterface* actions =
+                QAccessible::queryAccessibleInterface(control)->actionInterface();
+            const QString action =
+                actions->actionNames().contains(QAccessibleActionInterface::toggleAction())
+                    ? QAccessibleActionInterface::toggleAction()
+                    : QAccessibleActionInterface::pressAction();
+            actions->doAction(action);
+            QCoreApplication::processEvents();
+        }
     }
+    QCOMPARE(handling.count(), handled);
     QString actual;
     for (QCheckBox* box : {w.Ch1, w.Ch2, w.Ch3, w.ch4}) {
         QCOMPARE(box->isEnabled(), boxesEnabled);

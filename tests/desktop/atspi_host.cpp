@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/enter_key.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/qt_ui_services.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     sweepwise::setUpFonts();
+    sweepwise::EnterPressesButtons::install();
     const std::string root = argv[1];
     RealClockSystem system;
     system.temp = root + "/temp/";
