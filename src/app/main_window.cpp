@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/about_window.h"
 #include "app/app_icon.h"
@@ -226,11 +227,11 @@ void Frm1::createControls() {
         beneath->lower();
     }
 
-    QWidget* const tabOrder[] = {Cmdstop, command9, command8, command7, command6, command5, Cmdp,
-                                 Cmdsc,   command1, Op1,      ch4,      Ch1,      Ch3,      Ch2,
-                                 ListD,   Lm,       Op2,      ttt,      command2};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    m_tabOrder = {Cmdstop, command9, command8, command7, command6, command5, Cmdp,
+                  Cmdsc,   command1, Op1,      ch4,      Ch1,      Ch3,      Ch2,
+                  ListD,   Lm,       Op2,      ttt,      command2};
+    for (std::size_t i = 1; i < m_tabOrder.size(); ++i) {
+        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
     }
 
     // Every change of state runs the handling, whether by mouse, key or an assistive tool's
@@ -304,12 +305,36 @@ void Frm1::load() {
     }
     // The focus starts where Tab would first take it, not on the first control created (Exit,
     // which Space would press).
-    for (QWidget* at = Cmdstop; at != nullptr; at = at->nextInFocusChain()) {
-        if (at->isEnabled() && !at->isHidden() && (at->focusPolicy() & Qt::TabFocus)) {
+    for (QWidget* at : m_tabOrder) {
+        if (takesTab(at)) {
             at->setFocus(Qt::TabFocusReason);
             break;
         }
     }
+}
+
+// Qt takes Tab away from an option button that is not selected (it keeps only click focus):
+// here every control of the order that can take the focus takes it by Tab too.
+bool Frm1::takesTab(const QWidget* control) const {
+    return control->isEnabled() && !control->isHidden() && control->focusPolicy() != Qt::NoFocus;
+}
+
+// Tab follows the laid-out order itself, so that Op2 is reached like every other control.
+bool Frm1::focusNextPrevChild(bool next) {
+    const auto at = std::find(m_tabOrder.begin(), m_tabOrder.end(), focusWidget());
+    if (at == m_tabOrder.end()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto count = std::ptrdiff_t(m_tabOrder.size());
+    const std::ptrdiff_t from = at - m_tabOrder.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        QWidget* candidate = m_tabOrder[std::size_t((from + (next ? step : count - step)) % count)];
+        if (takesTab(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 bool Frm1::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/about_window.h"
 #include "app/new_version_window.h"
@@ -105,11 +106,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();
     void load();
     void holdSize();
+    bool takesTab(const QWidget* control) const;
     void schedulePublish();
     void publishQueued();
 
@@ -155,6 +158,7 @@ private:
     QPointer<Frmnew> m_newVersion;
     BrowserFactory m_browserFactory = webEngineBrowser();
 
+    std::vector<QWidget*> m_tabOrder;
     std::string m_currentRoot;
     std::string m_statusText;
     std::string m_countText;

@@ -17,7 +17,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/about_window.h"
 #include "app/app_world.h"
+#include "app/enter_key.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/qt_ui_services.h"
@@ -49,6 +51,9 @@ private Q_SLOTS:
     void keepsItsOuterSizeAndStartsCentred();
     void optionHandling_data();
     void optionHandling();
+    void firstFocusAndTabOrderWithRows();
+    void spaceTicksTheCurrentRow();
+    void enterPressesTheFocusedButton();
     void quickScanListsTheFourJunkFolders();
     void customScan_data();
     void customScan();
@@ -321,6 +326,107 @@ void MainWindowTest::optionHandling() {
         actual += w.ListD->item(row)->checkState() == Qt::Checked ? '1' : '0';
     }
     QCOMPARE(actual, ticks);
+}
+
+void MainWindowTest::firstFocusAndTabOrderWithRows() {
+    World world;
+    for (int i = 0; i < 1000; ++i) {
+        world.tree.file("temp/bulk/f" + std::to_string(i), 1);
+    }
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // Cmdstop is disabled: the focus starts on the next control of the order.
+    QCOMPARE(QApplication::focusWidget(), w.command9);
+
+    click(w.Cmdsc);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Lm->model()->rowCount(), 1004);
+    verifyButtons(w, {false, true, true});
+    // With rows in the list, Tab and Shift+Tab go round the enabled controls, each once.
+    const QList<QWidget*> round{w.Cmdstop,  w.command9, w.command8, w.command7,
+                                w.command6, w.command5, w.Cmdp,     w.command1,
+                                w.Op1,      w.Lm,       w.Op2,      w.command2};
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        w.Cmdstop->setFocus();
+        QList<QWidget*> visited;
+        for (int i = 0; i < round.size(); ++i) {
+            visited << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        QList<QWidget*> expected = round;
+        if (key == Qt::Key_Backtab) {
+            std::reverse(expected.begin() + 1, expected.end());
+        }
+        QCOMPARE(visited, expected);
+        QCOMPARE(QApplication::focusWidget(), w.Cmdstop);
+    }
+    // The arrow keys move within the list.
+    w.Lm->setFocus();
+    w.Lm->setCurrentIndex(w.Lm->model()->index(0, 0));
+    QTest::keyClick(w.Lm, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), w.Lm);
+    QCOMPARE(w.Lm->currentIndex().row(), 1);
+}
+
+void MainWindowTest::spaceTicksTheCurrentRow() {
+    World world;
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    click(w.Cmdsc);
+    QCoreApplication::processEvents();
+    click(w.Op2);
+    const auto tickOf = [](QAbstractItemView* view, int row) {
+        return view->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    };
+    // Whichever cell of the row is current, Space flips the row's tick, once.
+    for (int column : {0, 1}) {
+        w.Lm->setFocus();
+        w.Lm->setCurrentIndex(w.Lm->model()->index(2, column));
+        QTest::keyClick(w.Lm, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY2(w.junkList().checked(3), qPrintable(QString::number(column)));
+        QVERIFY(tickOf(w.Lm, 2));
+        QTest::keyClick(w.Lm, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.junkList().checked(3));
+        QVERIFY(!tickOf(w.Lm, 2));
+    }
+    QCOMPARE(w.junkList().checked(2), false);
+    w.ListD->setFocus();
+    w.ListD->setCurrentRow(1);
+    QTest::keyClick(w.ListD, Qt::Key_Space);
+    QCOMPARE(w.ListD->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(w.ListD->item(0)->checkState(), Qt::Checked);
+    QTest::keyClick(w.ListD, Qt::Key_Space);
+    QCOMPARE(w.ListD->item(1)->checkState(), Qt::Checked);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+    EnterPressesButtons::install();
+    World world;
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QSignalSpy pressed(w.command5, &QPushButton::clicked);
+        w.command5->setFocus();
+        QTest::keyClick(w.command5, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(pressed.count(), 1);
+    }
+    // A disabled button is not pressed, and keys on other controls are theirs.
+    QSignalSpy stop(w.Cmdstop, &QPushButton::clicked);
+    QTest::keyClick(w.Cmdstop, Qt::Key_Return);
+    QCOMPARE(stop.count(), 0);
+
+    w.command9->setFocus();
+    QTest::keyClick(w.command9, Qt::Key_Return);
+    QVERIFY(w.aboutWindow() != nullptr);
+    QPointer<Frmabout> about = w.aboutWindow();
+    QApplication::setActiveWindow(about);
+    about->command1->setFocus();
+    QTest::keyClick(about->command1, Qt::Key_Return);
+    QTRY_VERIFY(about.isNull());  // its OK button closes it
 }
 
 void MainWindowTest::quickScanListsTheFourJunkFolders() {
