@@ -45,5 +45,7 @@ int main(int argc, char* argv[]) {
     sweepwise::Frm1 window(system, ui);
     ui.setRefresh([&window](bool lists) { window.publish(lists); });
     window.show();
+    // No window manager gives it the keyboard: it takes it, as a desktop would give it.
+    window.activateWindow();
     return app.exec();
 }
