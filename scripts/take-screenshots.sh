@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the cleaning window during a run and of the main window at
-# a device-pixel ratio of 2. Each runs on an Xvfb display of its own, with the program started
+# Takes the README's screenshots of the main window after a quick scan, of the cleaning window
+# during a run and of the main window at a device-pixel ratio of 2. Each runs on an Xvfb display of its own, with the program started
 # by try-on-fixtures.sh, so that every location it scans and cleans is a fixture.
 # For development only: needs root, xdotool and ImageMagick's import.
-# Usage: sudo scripts/take-screenshots.sh [path/to/sweepwise]
+# Usage: sudo scripts/take-screenshots.sh [path/to/sweepwise [main|cleaning|ratio-2 ...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/release/sweepwise}")
@@ -49,12 +49,26 @@ cleaning() {
     while xdotool search --name '^正在清理垃圾文件\.\.\.$' >/dev/null; do sleep 0.5; done
 }
 
+ratio_one() {
+    click "$1" "$2" 6840 3600 2775 855  # Start
+    sleep 3
+    import -window "$1" docs/main-window.png
+}
+
 ratio_two() {
     click "$1" "$2" 6840 3600 2775 855  # Start
     sleep 3
     import -window "$1" docs/main-window-ratio-2.png
 }
 
-shoot 1 1280x1024 3000 cleaning
-shoot 2 1600x1200 0 ratio_two
-echo "docs/cleaning-window.png, docs/main-window-ratio-2.png"
+shots=("${@:2}")
+[ ${#shots[@]} -gt 0 ] || shots=(main cleaning ratio-2)
+for shot in "${shots[@]}"; do
+    case $shot in
+        main) shoot 1 1280x1024 0 ratio_one ;;
+        cleaning) shoot 1 1280x1024 3000 cleaning ;;
+        ratio-2) shoot 2 1600x1200 0 ratio_two ;;
+        *) echo "no such screenshot: $shot" >&2; exit 2 ;;
+    esac
+    echo "taken: $shot"
+done

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app/enter_key.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/qt_ui_services.h"
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     // Lets the desktop match the windows to the installed menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("app.sweepwise.Sweepwise"));
     sweepwise::setUpFonts();
+    sweepwise::EnterPressesButtons::install();
 
     sweepwise::platform::HostSystem system;
     sweepwise::QtUiServices ui(system);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -17,6 +18,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/about_window.h"
 #include "app/app_icon.h"
@@ -55,6 +57,32 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* caption, cons
     control->setChecked(true);
     setBackground(control, Qt::white);
     return control;
+}
+
+// The options lie over the frame's top line: a filled background would cut through it, and the
+// frame is white behind them anyway.
+void optionBackground(QRadioButton* option) {
+    QPalette palette = option->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    option->setPalette(palette);
+    option->setBackgroundRole(QPalette::Window);
+}
+
+// Tells screen readers that a row's tick changed; they read its new state from the cell.
+void announceTick(QAbstractItemView* view, int row) {
+    if (!QAccessible::isActive() || row < 0) {
+        return;
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface* table = list != nullptr ? list->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table != nullptr ? table->cellAt(row, 0) : nullptr;
+    if (cell == nullptr) {
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(cell, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 // Keeps a count raised for as long as a command that pumps events runs.
@@ -115,7 +143,7 @@ void Frm1::createControls() {
     Picture2->setAccessibleName(QString::fromUtf8("自定义扫描"));
     Op2 = place(new QRadioButton(QString::fromUtf8("自定义扫描(&D)"), Frame1), "Op2",
                 twips(360, 600, 1575, 300));
-    setBackground(Op2, Qt::white);
+    optionBackground(Op2);
     // The panel below overlaps the option's lower edge; the option stays visible above it.
     Op2->raise();
 
@@ -132,7 +160,7 @@ void Frm1::createControls() {
 
     Op1 = place(new QRadioButton(QString::fromUtf8("快速扫描(推荐)(&P)"), Frame1), "Op1",
                 twips(360, 240, 2055, 255));
-    setBackground(Op1, Qt::white);
+    optionBackground(Op1);
     Label3 = label(Frame1, "Label3", "垃圾文件的危害：", twips(4440, 360, 2415, 255));
     setTextColour(Label3, QColor(128, 0, 0));
     Label3->setFont(songTi(12, true));
@@ -181,6 +209,11 @@ void Frm1::createControls() {
     Lm->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A new row is selected without moving the view away from what the user looks at.
     Lm->setAutoScroll(false);
+    // Tab leaves the list for the next control; the arrow keys move within it.
+    Lm->setTabKeyNavigation(false);
+    ListD->setTabKeyNavigation(false);
+    Lm->installEventFilter(this);
+    ListD->installEventFilter(this);
 
     Lf = label(this, "Lf", "", twips(120, 6480, 9495, 375));
     setTextColour(Lf, QColor(192, 0, 0));
@@ -191,17 +224,33 @@ void Frm1::createControls() {
     Line2 = line(this, "Line2", QRect(pixels(6600), pixels(2040), pixels(3000), 1));
     ll = label(this, "ll", "已经扫描出的垃圾文件：", twips(120, 3360, 4335, 255));
     setBackground(ll, Qt::white);
-
-    QWidget* const tabOrder[] = {Cmdstop, command9, command8, command7, command6, command5, Cmdp,
-                                 Cmdsc,   command1, Op1,      ch4,      Ch1,      Ch3,      Ch2,
-                                 ListD,   Lm,       Op2,      ttt,      command2};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // Labels lie beneath the other controls, whose borders they overlap.
+    for (QLabel* beneath : {lls, ll, Lf}) {
+        beneath->lower();
     }
 
-    connect(Op1, &QRadioButton::clicked, this, &Frm1::Op1Click);
-    connect(Op2, &QRadioButton::clicked, this, &Frm1::Op2Click);
-    connect(ch4, &QCheckBox::clicked, this, &Frm1::ch4Click);
+    m_tabOrder = {Cmdstop, command9, command8, command7, command6, command5, Cmdp,
+                  Cmdsc,   command1, Op1,      ch4,      Ch1,      Ch3,      Ch2,
+                  ListD,   Lm,       Op2,      ttt,      command2};
+    for (std::size_t i = 1; i < m_tabOrder.size(); ++i) {
+        setTabOrder(m_tabOrder[i - 1], m_tabOrder[i]);
+    }
+
+    // Every change of state runs the handling, whether by mouse, key or an assistive tool's
+    // action; an option is handled when it becomes selected, not when the other one is cleared.
+    connect(Op1, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) {
+            Op1Click();
+        }
+    });
+    connect(Op2, &QRadioButton::toggled, this, [this](bool selected) {
+        if (selected) {
+            Op2Click();
+        }
+    });
+    connect(ch4, &QCheckBox::toggled, this, &Frm1::ch4Click);
+    connect(ListD, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { announceTick(ListD, ListD->row(item)); });
     connect(Cmdsc, &QPushButton::clicked, this, &Frm1::CmdscClick);
     connect(Cmdstop, &QPushButton::clicked, this, &Frm1::CmdstopClick);
     connect(Cmdp, &QPushButton::clicked, this, &Frm1::CmdpClick);
@@ -216,7 +265,6 @@ void Frm1::createControls() {
     // The junk list's rows have a context menu, on the right button and on the Menu key.
     m_rowMenu = new JunkRowMenu(this);
     m_folderOpener = showInFileManager;
-    Lm->installEventFilter(this);
     Lm->viewport()->installEventFilter(this);
     connect(m_rowMenu->keepFile, &QAction::triggered, this, [this] { keepRow(KeepWhat::File); });
     connect(m_rowMenu->keepFolder, &QAction::triggered, this,
@@ -242,6 +290,14 @@ void Frm1::load() {
     m_publishLater.setInterval(QtUiServices::kRefreshInterval);
     connect(&m_publishLater, &QTimer::timeout, this, &Frm1::publishQueued);
     Lm->setModel(m_model.get());
+    // One row's tick changed, by a click or a key: screen readers hear its new state. Wider
+    // changes (a command over the whole list) are not announced row by row.
+    connect(m_model.get(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (first.row() == last.row()) {
+                    announceTick(Lm, first.row());
+                }
+            });
 
     m_state.DriveScanMode = false;
     TemporaryFile("");  // leaves its empty file behind; the folder is not needed here
@@ -262,12 +318,55 @@ void Frm1::load() {
     Lm->setColumnWidth(0, pixels(4600));
     Lm->setColumnWidth(1, pixels(1800));
 
-    Op1->setChecked(true);
-    Op1Click();
+    Op1->setChecked(true);  // runs its handling, as a click does
     ListD->setEnabled(false);
     for (QCheckBox* box : {Ch1, Ch2, Ch3, ch4}) {
         box->setEnabled(false);
     }
+    // The focus starts where Tab would first take it, not on the first control created (Exit,
+    // which Space would press).
+    for (QWidget* at : m_tabOrder) {
+        if (takesTab(at)) {
+            at->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+// Qt takes Tab away from an option button that is not selected (it keeps only click focus):
+// here every control of the order that can take the focus takes it by Tab too.
+bool Frm1::takesTab(const QWidget* control) const {
+    return control->isEnabled() && !control->isHidden() && control->focusPolicy() != Qt::NoFocus;
+}
+
+// Tab follows the laid-out order itself, so that Op2 is reached like every other control.
+bool Frm1::focusNextPrevChild(bool next) {
+    const auto at = std::find(m_tabOrder.begin(), m_tabOrder.end(), focusWidget());
+    if (at == m_tabOrder.end()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const auto count = std::ptrdiff_t(m_tabOrder.size());
+    const std::ptrdiff_t from = at - m_tabOrder.begin();
+    for (std::ptrdiff_t step = 1; step < count; ++step) {
+        QWidget* candidate = m_tabOrder[std::size_t((from + (next ? step : count - step)) % count)];
+        if (takesTab(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+// Space ticks the current row whichever of its cells is current; the tick is in the first.
+bool Frm1::tickCurrentRow(QAbstractItemView* view) {
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || !view->isEnabled()) {
+        return false;
+    }
+    const QModelIndex tick = current.siblingAtColumn(0);
+    const bool ticked = tick.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    view->model()->setData(tick, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    return true;
 }
 
 std::optional<std::string> Frm1::TemporaryFile(std::string_view prefix) {
@@ -333,26 +432,27 @@ void Frm1::changeEvent(QEvent* event) {
 }
 
 bool Frm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Lm && watched != Lm->viewport()) {
-        return QWidget::eventFilter(watched, event);
-    }
-    // Not every platform turns the Menu key into a context-menu request: the list does so itself.
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && (watched == Lm || watched == ListD)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Menu &&
-            !(key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
-            return false;
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            return tickCurrentRow(static_cast<QAbstractItemView*>(watched));
         }
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, {});
-        return eventFilter(Lm, &request);
+        // Not every platform turns the Menu key into a context-menu request: the list does so.
+        if (watched == Lm &&
+            (key->key() == Qt::Key_Menu ||
+             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, {});
+            return eventFilter(Lm, &request);
+        }
+        return false;
     }
-    if (event->type() == QEvent::ContextMenu) {
+    if (event->type() == QEvent::ContextMenu && (watched == Lm || watched == Lm->viewport())) {
         publish();  // the menu acts on the rows as they are shown
         // While a run pumps events, its rows must not change under it.
         m_rowMenu->openFor(Lm, *static_cast<QContextMenuEvent*>(event), !runInProgress());
         return true;
     }
-    return false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void Frm1::keepRow(KeepWhat what) {
@@ -431,6 +531,7 @@ void Frm1::Op1Click() {
     for (QCheckBox* box : {Ch1, Ch2, Ch3, ch4}) {
         box->setEnabled(false);
     }
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::Op2Click() {
@@ -440,10 +541,12 @@ void Frm1::Op2Click() {
     if (ch4->checkState() == Qt::Checked) {
         ListD->setEnabled(true);
     }
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::ch4Click() {
     ListD->setEnabled(ch4->checkState() == Qt::Checked);
+    Q_EMIT optionsHandled();
 }
 
 void Frm1::CmdscClick() {

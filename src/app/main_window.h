@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/about_window.h"
 #include "app/new_version_window.h"
@@ -19,6 +20,7 @@
 #include "scan/scan_run.h"
 #include "scan/scan_state.h"
 
+class QAbstractItemView;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -106,16 +108,22 @@ public:
     QFrame* Line2;
     QLabel* ll;
 
+Q_SIGNALS:
+    // The handling of Op1, Op2 or ch4 ran, once for each change of their state.
+    void optionsHandled();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls();
     void load();
     void holdSize();
+    bool takesTab(const QWidget* control) const;
     void schedulePublish();
     void publishQueued();
 
@@ -134,6 +142,7 @@ private:
     void command9Click();
     void applyScanButtons();
     void keepRow(KeepWhat what);
+    bool tickCurrentRow(QAbstractItemView* view);
 
     // ScanRunView
     void setStatusText(std::string_view text) override;
@@ -165,6 +174,7 @@ private:
     JunkRowMenu* m_rowMenu = nullptr;
     std::function<void(std::string_view path)> m_folderOpener;
 
+    std::vector<QWidget*> m_tabOrder;
     std::string m_currentRoot;
     std::string m_statusText;
     std::string m_countText;

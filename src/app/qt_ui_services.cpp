@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace sweepwise {
 
@@ -42,6 +43,14 @@ int QtUiServices::messageBox(std::string_view text, int flags, std::string_view 
                     QString::fromUtf8(text.data(), qsizetype(text.size())),
                     question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
     box.setDefaultButton(question ? QMessageBox::Yes : QMessageBox::Ok);
+    // The platform's own boxes speak the user's language; set here, they need no translation
+    // files at run time.
+    if (question) {
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8("是(&Y)"));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8("否(&N)"));
+    } else {
+        box.button(QMessageBox::Ok)->setText(QString::fromUtf8("确定"));
+    }
     if (m_refresh) {
         m_refresh(true);
     }

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -16,7 +17,9 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/about_window.h"
 #include "app/app_world.h"
+#include "app/enter_key.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/qt_ui_services.h"
@@ -48,6 +51,9 @@ private Q_SLOTS:
     void keepsItsOuterSizeAndStartsCentred();
     void optionHandling_data();
     void optionHandling();
+    void firstFocusAndTabOrderWithRows();
+    void spaceTicksTheCurrentRow();
+    void enterPressesTheFocusedButton();
     void quickScanListsTheFourJunkFolders();
     void customScan_data();
     void customScan();
@@ -200,10 +206,19 @@ void MainWindowTest::fontsAndColours() {
     QCOMPARE(w.Line1->palette().color(QPalette::Window), QColor(128, 128, 255));
     QCOMPARE(w.Line2->palette().color(QPalette::Window), QColor(128, 128, 255));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(Qt::white));
-    for (QWidget* white : {static_cast<QWidget*>(w.Op1), static_cast<QWidget*>(w.Ch1),
-                           static_cast<QWidget*>(w.lls), static_cast<QWidget*>(w.ll)}) {
+    for (QWidget* white :
+         {static_cast<QWidget*>(w.Op1), static_cast<QWidget*>(w.Op2), static_cast<QWidget*>(w.Ch1),
+          static_cast<QWidget*>(w.lls), static_cast<QWidget*>(w.ll)}) {
         QCOMPARE(white->palette().color(white->backgroundRole()), QColor(Qt::white));
-        QVERIFY(white->autoFillBackground());
+        // The options lie over the frame's line: they let it show through.
+        QCOMPARE(white->autoFillBackground(), white != w.Op1 && white != w.Op2);
+    }
+    // The labels lie beneath the controls whose borders they overlap.
+    const QObjectList stacking = w.children();
+    for (const auto& [label, above] :
+         {std::pair<QWidget*, QWidget*>{w.lls, w.command5}, {w.lls, w.command2}, {w.ll, w.Lm}}) {
+        QVERIFY2(stacking.indexOf(label) < stacking.indexOf(above),
+                 qPrintable(label->objectName() + " above " + above->objectName()));
     }
     // The warning's whole text fits its label.
     QVERIFY2(w.Label2->heightForWidth(w.Label2->width()) <= w.Label2->height() + 1,
@@ -234,36 +249,73 @@ void MainWindowTest::keepsItsOuterSizeAndStartsCentred() {
 }
 
 void MainWindowTest::optionHandling_data() {
+    QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<bool>("boxesEnabled");
     QTest::addColumn<bool>("drivesEnabled");
     QTest::addColumn<QString>("ticks");  // Ch1 Ch2 Ch3 ch4, then each drive row
-    QTest::newRow("custom scan enables everything ticked")
-        << QStringList{"Op2"} << true << true << "111111";
-    QTest::newRow("unticking ch4 disables the drives, ticks kept")
-        << QStringList{"Op2", "ch4"} << true << false << "111011";
-    QTest::newRow("ticking ch4 again enables them")
-        << QStringList{"Op2", "ch4", "ch4"} << true << true << "111111";
-    QTest::newRow("quick scan disables all, ticks kept")
-        << QStringList{"Op2", "Ch2", "Op1"} << false << false << "101111";
-    QTest::newRow("custom again brings the ticks back")
-        << QStringList{"Op2", "Ch2", "Op1", "Op2"} << true << true << "101111";
-    QTest::newRow("custom with ch4 unticked leaves the drives disabled")
-        << QStringList{"Op2", "ch4", "Op1", "Op2"} << true << false << "111011";
-    QTest::newRow("disabled boxes ignore clicks")
-        << QStringList{"Ch1", "ch4"} << false << false << "111111";
+    QTest::addColumn<int>("handled");    // how often the options' handling ran
+    // By mouse, by Space with the focus on the control, and by the action that assistive tools
+    // call: each change of state runs the handling once, whatever made it.
+    for (const char* how : {"click", "space", "action"}) {
+        const auto row = [how](const char* name) {
+            QTestData& data = QTest::newRow(
+                qPrintable(QStringLiteral("%1 by %2").arg(QString::fromUtf8(name), how)));
+            data << QString::fromLatin1(how);
+            return &data;
+        };
+        *row("custom scan enables everything ticked")
+            << QStringList{"Op2"} << true << true << "111111" << 1;
+        *row("unticking ch4 disables the drives, ticks kept")
+            << QStringList{"Op2", "ch4"} << true << false << "111011" << 2;
+        *row("ticking ch4 again enables them")
+            << QStringList{"Op2", "ch4", "ch4"} << true << true << "111111" << 3;
+        *row("quick scan disables all, ticks kept")
+            << QStringList{"Op2", "Ch2", "Op1"} << false << false << "101111" << 2;
+        *row("custom again brings the ticks back")
+            << QStringList{"Op2", "Ch2", "Op1", "Op2"} << true << true << "101111" << 3;
+        *row("custom with ch4 unticked leaves the drives disabled")
+            << QStringList{"Op2", "ch4", "Op1", "Op2"} << true << false << "111011" << 4;
+        *row("disabled boxes ignore it")
+            << QStringList{"Ch1", "ch4"} << false << false << "111111" << 0;
+        *row("the selected option again changes nothing")
+            << QStringList{"Op1", "Op2", "Op2"} << true << true << "111111" << 1;
+    }
 }
 
 void MainWindowTest::optionHandling() {
+    QFETCH(QString, how);
     QFETCH(QStringList, clicks);
     QFETCH(bool, boxesEnabled);
     QFETCH(bool, drivesEnabled);
     QFETCH(QString, ticks);
+    QFETCH(int, handled);
     World world;
     Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    QSignalSpy handling(&w, &Frm1::optionsHandled);
     for (const QString& name : clicks) {
-        click(w.findChild<QAbstractButton*>(name));
+        auto* control = w.findChild<QAbstractButton*>(name);
+        if (how == QLatin1String("click")) {
+            click(control);
+        } else if (how == QLatin1String("space")) {
+            if (control->isEnabled()) {
+                control->setFocus();
+                QCOMPARE(QApplication::focusWidget(), control);
+            }
+            QTest::keyClick(control, Qt::Key_Space);
+        } else {
+            QAccessibleActionInterface* actions =
+                QAccessible::queryAccessibleInterface(control)->actionInterface();
+            const QString action =
+                actions->actionNames().contains(QAccessibleActionInterface::toggleAction())
+                    ? QAccessibleActionInterface::toggleAction()
+                    : QAccessibleActionInterface::pressAction();
+            actions->doAction(action);
+            QCoreApplication::processEvents();
+        }
     }
+    QCOMPARE(handling.count(), handled);
     QString actual;
     for (QCheckBox* box : {w.Ch1, w.Ch2, w.Ch3, w.ch4}) {
         QCOMPARE(box->isEnabled(), boxesEnabled);
@@ -274,6 +326,107 @@ void MainWindowTest::optionHandling() {
         actual += w.ListD->item(row)->checkState() == Qt::Checked ? '1' : '0';
     }
     QCOMPARE(actual, ticks);
+}
+
+void MainWindowTest::firstFocusAndTabOrderWithRows() {
+    World world;
+    for (int i = 0; i < 1000; ++i) {
+        world.tree.file("temp/bulk/f" + std::to_string(i), 1);
+    }
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // Cmdstop is disabled: the focus starts on the next control of the order.
+    QCOMPARE(QApplication::focusWidget(), w.command9);
+
+    click(w.Cmdsc);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Lm->model()->rowCount(), 1004);
+    verifyButtons(w, {false, true, true});
+    // With rows in the list, Tab and Shift+Tab go round the enabled controls, each once.
+    const QList<QWidget*> round{w.Cmdstop,  w.command9, w.command8, w.command7,
+                                w.command6, w.command5, w.Cmdp,     w.command1,
+                                w.Op1,      w.Lm,       w.Op2,      w.command2};
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        w.Cmdstop->setFocus();
+        QList<QWidget*> visited;
+        for (int i = 0; i < round.size(); ++i) {
+            visited << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        QList<QWidget*> expected = round;
+        if (key == Qt::Key_Backtab) {
+            std::reverse(expected.begin() + 1, expected.end());
+        }
+        QCOMPARE(visited, expected);
+        QCOMPARE(QApplication::focusWidget(), w.Cmdstop);
+    }
+    // The arrow keys move within the list.
+    w.Lm->setFocus();
+    w.Lm->setCurrentIndex(w.Lm->model()->index(0, 0));
+    QTest::keyClick(w.Lm, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), w.Lm);
+    QCOMPARE(w.Lm->currentIndex().row(), 1);
+}
+
+void MainWindowTest::spaceTicksTheCurrentRow() {
+    World world;
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    click(w.Cmdsc);
+    QCoreApplication::processEvents();
+    click(w.Op2);
+    const auto tickOf = [](QAbstractItemView* view, int row) {
+        return view->model()->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    };
+    // Whichever cell of the row is current, Space flips the row's tick, once.
+    for (int column : {0, 1}) {
+        w.Lm->setFocus();
+        w.Lm->setCurrentIndex(w.Lm->model()->index(2, column));
+        QTest::keyClick(w.Lm, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY2(w.junkList().checked(3), qPrintable(QString::number(column)));
+        QVERIFY(tickOf(w.Lm, 2));
+        QTest::keyClick(w.Lm, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QVERIFY(!w.junkList().checked(3));
+        QVERIFY(!tickOf(w.Lm, 2));
+    }
+    QCOMPARE(w.junkList().checked(2), false);
+    w.ListD->setFocus();
+    w.ListD->setCurrentRow(1);
+    QTest::keyClick(w.ListD, Qt::Key_Space);
+    QCOMPARE(w.ListD->item(1)->checkState(), Qt::Unchecked);
+    QCOMPARE(w.ListD->item(0)->checkState(), Qt::Checked);
+    QTest::keyClick(w.ListD, Qt::Key_Space);
+    QCOMPARE(w.ListD->item(1)->checkState(), Qt::Checked);
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+    EnterPressesButtons::install();
+    World world;
+    Frm1& w = world.open();
+    QApplication::setActiveWindow(&w);
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QSignalSpy pressed(w.command5, &QPushButton::clicked);
+        w.command5->setFocus();
+        QTest::keyClick(w.command5, key,
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(pressed.count(), 1);
+    }
+    // A disabled button is not pressed, and keys on other controls are theirs.
+    QSignalSpy stop(w.Cmdstop, &QPushButton::clicked);
+    QTest::keyClick(w.Cmdstop, Qt::Key_Return);
+    QCOMPARE(stop.count(), 0);
+
+    w.command9->setFocus();
+    QTest::keyClick(w.command9, Qt::Key_Return);
+    QVERIFY(w.aboutWindow() != nullptr);
+    QPointer<Frmabout> about = w.aboutWindow();
+    QApplication::setActiveWindow(about);
+    about->command1->setFocus();
+    QTest::keyClick(about->command1, Qt::Key_Return);
+    QTRY_VERIFY(about.isNull());  // its OK button closes it
 }
 
 void MainWindowTest::quickScanListsTheFourJunkFolders() {

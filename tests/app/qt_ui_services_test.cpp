@@ -84,6 +84,7 @@ void QtUiServicesTest::messageBoxesGiveTheAnswer() {
     QString title, text;
     int shownIcon = -1;
     bool yesIsDefault = false;
+    QStringList captions;
     QTimer::singleShot(0, this, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         QVERIFY(box != nullptr);
@@ -91,6 +92,9 @@ void QtUiServicesTest::messageBoxesGiveTheAnswer() {
         text = box->text();
         shownIcon = box->icon();
         yesIsDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+        for (QAbstractButton* each : box->buttons()) {
+            captions << each->text();
+        }
         box->button(QMessageBox::StandardButton(button))->click();
     });
     QCOMPARE(ui.messageBox("正文", flags, "标题"), answer);
@@ -98,6 +102,13 @@ void QtUiServicesTest::messageBoxesGiveTheAnswer() {
     QCOMPARE(text, QString::fromUtf8("正文"));
     QCOMPARE(shownIcon, icon);
     QCOMPARE(yesIsDefault, flags == 36);
+    // The buttons speak Chinese, as the platform's own boxes do there.
+    captions.sort();
+    QStringList expected =
+        flags == 36 ? QStringList{QString::fromUtf8("是(&Y)"), QString::fromUtf8("否(&N)")}
+                    : QStringList{QString::fromUtf8("确定")};
+    expected.sort();
+    QCOMPARE(captions, expected);
 }
 
 QTEST_MAIN(QtUiServicesTest)

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/enter_key.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/qt_ui_services.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     sweepwise::setUpFonts();
+    sweepwise::EnterPressesButtons::install();
     const std::string root = argv[1];
     RealClockSystem system;
     system.temp = root + "/temp/";
@@ -43,5 +45,7 @@ int main(int argc, char* argv[]) {
     sweepwise::Frm1 window(system, ui);
     ui.setRefresh([&window](bool lists) { window.publish(lists); });
     window.show();
+    // No window manager gives it the keyboard: it takes it, as a desktop would give it.
+    window.activateWindow();
     return app.exec();
 }

@@ -38,6 +38,33 @@ def read_rows(table):
     return rows
 
 
+def enabled_states(window):
+    names = OPTIONS[Atspi.Role.CHECK_BOX]
+    boxes = [by_name(window, Atspi.Role.CHECK_BOX, name) for name in names]
+    drives = by_name(window, Atspi.Role.LIST, "硬盘分区")
+    return [node.get_state_set().contains(Atspi.StateType.ENABLED) for node in boxes + [drives]]
+
+
+def act(window, role, name):
+    """Runs the control's own action, as assistive tools do (not a synthesised click)."""
+    control = by_name(window, role, name)
+    if control is None or control.get_n_actions() < 1 or not control.do_action(0):
+        fail("could not act on " + name)
+
+
+def check_options_by_action(window):
+    # The four boxes, then the drive list: enabled states after each action, as a click gives.
+    steps = [(Atspi.Role.RADIO_BUTTON, "自定义扫描(D)", [True] * 5),
+             (Atspi.Role.CHECK_BOX, "扫描所选硬盘分区", [True] * 4 + [False]),
+             (Atspi.Role.CHECK_BOX, "扫描所选硬盘分区", [True] * 5),
+             (Atspi.Role.RADIO_BUTTON, "快速扫描(推荐)(P)", [False] * 5)]
+    for role, name, expected in steps:
+        act(window, role, name)
+        wait_for(f"the enabled states after acting on {name}: {expected}",
+                 lambda: enabled_states(window) == expected, seconds=10)
+    print("the options' and the drive box's own actions give the enabled states of clicks")
+
+
 def check(window, root):
     buttons = sorted(b.get_name() for b in controls(window, Atspi.Role.PUSH_BUTTON))
     if buttons != sorted(BUTTONS):
@@ -65,6 +92,12 @@ def check(window, root):
     heads = [table.get_column_description(c) for c in range(table.get_n_columns())]
     if heads != ["垃圾文件路径", "文件大小(Byte)"] or table.get_n_rows() != 0:
         fail(f"junk list before the scan: heads {heads}, {table.get_n_rows()} rows")
+
+    # The focus starts on the first enabled control of the tab order, not on Exit.
+    wait_for("the first focus on 关于本软件(A)", lambda: by_name(
+        window, Atspi.Role.PUSH_BUTTON, "关于本软件(A)").get_state_set().contains(
+            Atspi.StateType.FOCUSED), seconds=10)
+    check_options_by_action(window)
 
     press(window, "开始扫描(S)")
     wait_for("the end of the scan", lambda: by_name(window, Atspi.Role.LABEL, "扫描完成。"))
