@@ -16,16 +16,10 @@ KeepList parseKeepList(std::string_view text, std::string_view fileName,
                        std::vector<std::string>& problems) {
     KeepList list;
     int number = 0;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    platform::forEachLine(text, [&](std::string_view line) {
         ++number;
         if (line.empty() || line.starts_with('#')) {
-            continue;
+            return;
         }
         if (!line.starts_with('/') || line.find('\0') != std::string_view::npos) {
             problems.push_back(std::string("保留列表 ")
@@ -34,10 +28,10 @@ KeepList parseKeepList(std::string_view text, std::string_view fileName,
                                    .append(std::to_string(number))
                                    .append(" 行不是绝对路径，已跳过：")
                                    .append(quoted(line)));
-            continue;
+            return;
         }
         (line.ends_with('/') ? list.folders : list.files).emplace_back(line);
-    }
+    });
     return list;
 }
 

@@ -22,13 +22,13 @@ class FolderResolver {
 public:
     // The folder (no final "/", "" for the root) as it really is, with a final "/".
     const std::string& resolve(std::string_view folder) {
-        const auto found = m_resolved.find(std::string(folder));
+        std::string name(folder);
+        const auto found = m_resolved.find(name);
         if (found != m_resolved.end()) {
             return found->second;
         }
         std::string real;
         struct stat st {};
-        const std::string name(folder);
         if (folder.empty()) {
             real = "/";
         } else if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -46,7 +46,7 @@ public:
             real = resolve(folder.substr(0, slash == std::string_view::npos ? 0 : slash));
             real.append(folder.substr(slash + 1)).push_back('/');
         }
-        return m_resolved.emplace(name, std::move(real)).first->second;
+        return m_resolved.emplace(std::move(name), std::move(real)).first->second;
     }
 
 private:
@@ -85,33 +85,21 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
     // A diverted file lives on under the name it was diverted to: the diversions file holds
     // three lines for each, the original name, the new one and the package that diverted it.
     if (readSmallFile(adminFolder + "/diversions", kLargestList, contents) == ReadOutcome::Read) {
-        std::size_t line = 0;
-        for (std::size_t at = 0; at < contents.size(); ++line) {
-            std::size_t end = contents.find('\n', at);
-            if (end == std::string::npos) {
-                end = contents.size();
+        std::size_t number = 0;
+        forEachLine(contents, [&](std::string_view line) {
+            if (number++ % 3 == 1) {
+                files->m_text.append(line).push_back('\n');
             }
-            if (line % 3 == 1) {
-                files->m_text.append(contents, at, end - at).push_back('\n');
-            }
-            at = end + 1;
-        }
+        });
     }
 
     FolderResolver resolver;
     std::string_view lastFolder;
     const std::string* folderPath = nullptr;
     files->m_files.reserve(files->m_text.size() / 48);
-    const std::string_view text = files->m_text;
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        const std::string_view path = text.substr(at, end - at);
-        at = end + 1;
+    forEachLine(files->m_text, [&](std::string_view path) {
         if (!path.starts_with('/') || path == "/." || path.ends_with('/')) {
-            continue;
+            return;
         }
         const std::size_t slash = path.rfind('/');
         // A list names the files of one folder together: most lines share the last one's.
@@ -127,7 +115,7 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
         }
         files->m_files.insert(stored);
         files->m_folders.insert(stored.substr(0, stored.rfind('/') + 1));
-    }
+    });
     return files;
 }
 
