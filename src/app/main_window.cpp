@@ -441,7 +441,7 @@ bool Frm1::eventFilter(QObject* watched, QEvent* event) {
         if (watched == Lm &&
             (key->key() == Qt::Key_Menu ||
              (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
-            QContextMenuEvent request(QContextMenuEvent::Keyboard, {});
+            QContextMenuEvent request(QContextMenuEvent::Keyboard, {}, Lm->mapToGlobal(QPoint()));
             return eventFilter(Lm, &request);
         }
         return false;
