@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/linux/mount_table.h"
 
 namespace fs = std::filesystem;
 

@@ -7,11 +7,9 @@
 #include <QDesktopServices>
 #include <QProcess>
 
-namespace sweepwise {
+#include "platform/process.h"
 
-bool runsAsRoot() {
-    return ::geteuid() == 0;
-}
+namespace sweepwise {
 
 namespace {
 
@@ -86,7 +84,7 @@ std::optional<LinkLaunch> launchAsDesktopUser(const QUrl& link, const QProcessEn
 }
 
 QString openInDesktopBrowser(const QUrl& link) {
-    if (!runsAsRoot()) {
+    if (!platform::runsAsAdministrator()) {
         QDesktopServices::openUrl(link);
         return {};
     }

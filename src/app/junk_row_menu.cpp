@@ -1,5 +1,7 @@
 #include "app/junk_row_menu.h"
 
+#include "platform/paths.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -53,7 +55,7 @@ QString fileUri(std::string_view path) {
 
 void showInFileManager(std::string_view path) {
     const QString file = fileUri(path);
-    const QString folder = fileUri(path.substr(0, path.rfind('/') + 1));
+    const QString folder = fileUri(platform::folderOf(path));
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),

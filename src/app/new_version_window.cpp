@@ -11,6 +11,7 @@
 #include "app/controls.h"
 #include "app/desktop_launch.h"
 #include "app/fonts.h"
+#include "platform/process.h"
 
 namespace sweepwise {
 
@@ -58,7 +59,7 @@ using CreateBrowser = WebBrowser* (*)(QWidget*);
 
 BrowserFactory webEngineBrowser() {
     return [](QWidget* parent) -> WebBrowser* {
-        if (runsAsRoot()) {
+        if (platform::runsAsAdministrator()) {
             return new MissingBrowser(parent,
                                       QString::fromUtf8("以 root 身份运行时不加载网页引擎。"));
         }
@@ -67,9 +68,9 @@ BrowserFactory webEngineBrowser() {
         if (create == nullptr && failure.isEmpty()) {
             // Beside the program in a build, in its library folder once installed.
             const QString here = QCoreApplication::applicationDirPath();
-            for (const QString& path : {here + QStringLiteral("/libsweepwise_webbrowser.so"),
+            for (const QString& path : {here + QStringLiteral("/" SWEEPWISE_BROWSER_MODULE),
                                         here + QStringLiteral("/" SWEEPWISE_MODULE_FROM_PROGRAM
-                                                              "/libsweepwise_webbrowser.so")}) {
+                                                              "/" SWEEPWISE_BROWSER_MODULE)}) {
                 QLibrary library(path);
                 // Loading the engine warns that it was not set up before the application was.
                 const QtMessageHandler previous = qInstallMessageHandler(

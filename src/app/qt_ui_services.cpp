@@ -1,10 +1,10 @@
 #include "app/qt_ui_services.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "platform/process.h"
 
 namespace sweepwise {
 
@@ -66,7 +66,7 @@ int QtUiServices::messageBox(std::string_view text, int flags, std::string_view 
 
 void QtUiServices::endProgram() {
     // At once: no window may object and no destructor may run behind a paused loop.
-    ::_exit(0);
+    platform::endProgramNow(0);
 }
 
 }  // namespace sweepwise

@@ -8,6 +8,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "platform/process.h"
+
 namespace sweepwise {
 
 namespace {
@@ -214,7 +216,7 @@ BrowserFactory textBrowser(PageFetch fetch) {
 }
 
 BrowserFactory newVersionBrowser(PageFetch fetch) {
-    return runsAsRoot() ? textBrowser(std::move(fetch)) : webEngineBrowser();
+    return platform::runsAsAdministrator() ? textBrowser(std::move(fetch)) : webEngineBrowser();
 }
 
 BrowserFactory newVersionBrowser() {

@@ -1,12 +1,11 @@
 // The embedded web browser, in a library of its own: loading the web engine costs a lot of
 // memory and start-up time, which only the new-version window should pay, and only when it opens.
-#include <unistd.h>
-
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "app/new_version_window.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ private:
 extern "C" Q_DECL_EXPORT sweepwise::WebBrowser* sweepwise_create_web_browser(QWidget* parent) {
     // Never as root: the engine would need its sandbox off there. The program does not ask for
     // it then; this guards against a caller that would.
-    if (::geteuid() == 0) {
+    if (sweepwise::platform::runsAsAdministrator()) {
         return nullptr;
     }
     // The engine wants its shared graphics context made before the application object, which

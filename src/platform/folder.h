@@ -30,8 +30,6 @@ public:
     // The length of a regular file in this folder; fails for every other kind of entry.
     std::optional<std::int64_t> fileLength(const char* name) const;
 
-    int handle() const { return m_fd; }
-
     Folder(Folder&& other) noexcept;
     Folder& operator=(Folder&& other) noexcept;
     Folder(const Folder&) = delete;
@@ -39,13 +37,16 @@ public:
     ~Folder();
 
 private:
-    Folder(int fd, std::uint64_t mountId) : m_fd(fd), m_mountId(mountId) {}
+    // What the backend holds of an open folder: its handle and the file system it lies on.
+    Folder(std::intptr_t handle, std::uint64_t volume) : m_handle(handle), m_volume(volume) {}
 
-    int m_fd = -1;
-    std::uint64_t m_mountId = 0;
+    std::intptr_t m_handle = -1;
+    std::uint64_t m_volume = 0;
     // A fresh handle reads from the first entry; only a folder listed before must rewind.
     mutable bool m_listed = false;
     friend class FolderListing;
+    // The backend's own access to the handle, for what it builds on folders (deletion).
+    friend struct NativeFolder;
 };
 
 // A whole folder's entries, "." and ".." included, in the order the file system gives them, read

@@ -4,6 +4,7 @@
 
 #include "platform/folder.h"
 #include "platform/package_files.h"
+#include "platform/paths.h"
 #include "scan/keep_list.h"
 
 namespace sweepwise {
@@ -12,15 +13,15 @@ Exclusions::Exclusions() = default;
 Exclusions::~Exclusions() = default;
 
 std::string realPathOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) {
+    const std::string_view folder = platform::folderOf(path);
+    if (folder.empty()) {
         return std::string(path);
     }
-    auto folder = platform::realFolder(std::string(path.substr(0, slash + 1)));
-    if (!folder) {
+    auto real = platform::realFolder(std::string(folder));
+    if (!real) {
         return std::string(path);
     }
-    return folder->append(path.substr(slash + 1));
+    return real->append(path.substr(folder.size()));
 }
 
 std::string Exclusions::reload(platform::System& system) {
@@ -32,7 +33,7 @@ std::string Exclusions::reload(platform::System& system) {
     m_keptFolders.clear();
     for (const std::string& file : kept.files) {
         std::string real = realPathOf(file);
-        m_keptFileFolders.insert(real.substr(0, real.rfind('/') + 1));
+        m_keptFileFolders.emplace(platform::folderOf(real));
         m_keptFiles.insert(std::move(real));
     }
     for (const std::string& folder : kept.folders) {
@@ -65,7 +66,7 @@ bool Exclusions::excludes(std::string_view path) const {
 }
 
 bool Exclusions::protects(std::string_view path) const {
-    return excludes(path) || skipsFolder(path.substr(0, path.rfind('/') + 1), false);
+    return excludes(path) || skipsFolder(platform::folderOf(path), false);
 }
 
 }  // namespace sweepwise

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/paths.h"
 #include "platform/read_ahead.h"
 #include "scan/exclusions.h"
 #include "scan/junk_rules.h"
@@ -202,7 +203,7 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
         platform::FolderEntry entry;
         for (std::size_t cursor = 0; listing.next(cursor, entry);) {
             if (entry.isDirectory && !entry.name.starts_with('.')) {
-                walk.path.append(entry.name).push_back('/');
+                walk.path.append(entry.name).push_back(platform::kPathSeparator);
                 SearchFolder(walk, &*folder, entry.name.data());
                 walk.path.resize(base);
             }

@@ -1,5 +1,6 @@
 #include "scan/keep_list.h"
 
+#include "platform/paths.h"
 #include "platform/user_file.h"
 
 namespace sweepwise {
@@ -21,7 +22,7 @@ KeepList parseKeepList(std::string_view text, std::string_view fileName,
         if (line.empty() || line.starts_with('#')) {
             return;
         }
-        if (!line.starts_with('/') || line.find('\0') != std::string_view::npos) {
+        if (!platform::isAbsolutePath(line) || line.find('\0') != std::string_view::npos) {
             problems.push_back(std::string("保留列表 ")
                                    .append(fileName)
                                    .append(" 第 ")
@@ -30,7 +31,7 @@ KeepList parseKeepList(std::string_view text, std::string_view fileName,
                                    .append(quoted(line)));
             return;
         }
-        (line.ends_with('/') ? list.folders : list.files).emplace_back(line);
+        (line.ends_with(platform::kPathSeparator) ? list.folders : list.files).emplace_back(line);
     });
     return list;
 }
@@ -70,7 +71,7 @@ KeepOutcome KeepRow(JunkList& junk, ScanState& state, platform::System& system, 
     const std::string path(junk.path(position));
     std::string line = path;
     if (what == KeepWhat::Folder) {
-        line.resize(line.rfind('/') + 1);
+        line.assign(platform::folderOf(path));
     }
     const auto file = system.keepListPath();
     if (!file) {

@@ -1,12 +1,14 @@
 #include "scan/scan_run.h"
 
+#include "platform/paths.h"
+
 namespace sweepwise {
 
 std::optional<std::string> ScanRun::asRoot(std::optional<std::string> folder) {
     if (!folder || folder->empty()) {
         return std::nullopt;
     }
-    folder->push_back('/');
+    folder->push_back(platform::kPathSeparator);
     return folder;
 }
 

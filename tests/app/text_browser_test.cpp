@@ -16,6 +16,7 @@
 #include "app/controls.h"
 #include "app/desktop_launch.h"
 #include "app/text_browser.h"
+#include "platform/process.h"
 
 using namespace sweepwise;
 using test::click;
@@ -439,7 +440,7 @@ void TextBrowserTest::launchesAsTheDesktopUser() {
 // As root the window shows the page without the web engine: neither its library nor the
 // program's own browser library is mapped, and no helper process of the engine runs.
 void TextBrowserTest::asRootTheEngineIsNeverLoaded() {
-    if (!runsAsRoot()) {
+    if (!platform::runsAsAdministrator()) {
         QSKIP("not root: as a normal user the window uses the web engine");
     }
     World world;

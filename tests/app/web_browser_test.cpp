@@ -11,6 +11,7 @@
 #include "app/desktop_launch.h"
 #include "app/fonts.h"
 #include "app/new_version_window.h"
+#include "platform/process.h"
 
 using namespace sweepwise;
 using test::click;
@@ -68,7 +69,7 @@ private Q_SLOTS:
 };
 
 void WebBrowserTest::showsTheEnginesOwnFailurePageAndCloses() {
-    if (runsAsRoot()) {
+    if (platform::runsAsAdministrator()) {
         QFAIL(
             "runs as root: the engine runs only unprivileged; run_without_network.sh drops to "
             "a user of its own");

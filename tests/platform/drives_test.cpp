@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "platform/linux/mount_table.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

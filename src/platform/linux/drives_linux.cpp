@@ -1,4 +1,4 @@
-#include "platform/drives.h"
+#include "platform/linux/mount_table.h"
 
 #include <fcntl.h>
 #include <libmount/libmount.h>

@@ -14,6 +14,7 @@
 
 #include "platform/file_delete.h"
 #include "platform/folder.h"
+#include "platform/linux/native_folder.h"
 
 namespace sweepwise::platform {
 
@@ -133,7 +134,7 @@ DeleteOutcome missingOr(DeleteOutcome otherwise) {
 }
 
 DeleteOutcome removeEntry(const Folder& folder, const std::string& name) {
-    const int dir = folder.handle();
+    const int dir = NativeFolder::fd(folder);
     struct stat entry {};
     if (::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
         return missingOr(DeleteOutcome::Denied);
@@ -213,7 +214,8 @@ DeleteOutcome deleteFile(std::string_view path, std::size_t rootLength) {
         auto subfolder = folder->openSubfolder(name.c_str());
         if (!subfolder) {
             struct stat entry {};
-            return ::fstatat(folder->handle(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
+            return ::fstatat(NativeFolder::fd(*folder), name.c_str(), &entry,
+                             AT_SYMLINK_NOFOLLOW) == 0
                        ? DeleteOutcome::Denied
                        : missingOr(DeleteOutcome::Denied);
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/folder.h"
+#include "platform/linux/native_folder.h"
 
 namespace sweepwise::platform {
 
@@ -75,59 +76,61 @@ std::optional<Folder> Folder::openRoot(const std::string& path) {
 std::optional<Folder> Folder::openSubfolder(const char* name) const {
     // Look before opening: opening an automount point would mount it.
     bool isFolder = false;
-    const auto seen = mountId(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, &isFolder);
-    if (!seen || !isFolder || *seen != m_mountId) {
+    const auto seen =
+        mountId(NativeFolder::fd(*this), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, &isFolder);
+    if (!seen || !isFolder || *seen != m_volume) {
         return std::nullopt;
     }
-    const int fd = openBelow(m_fd, name);
+    const int fd = openBelow(NativeFolder::fd(*this), name);
     if (fd >= 0) {
-        return Folder(fd, m_mountId);
+        return Folder(fd, m_volume);
     }
     if (fd != kNoOpenat2) {
         return std::nullopt;
     }
-    const int plain = ::openat(m_fd, name, kOpenFolder | O_NOFOLLOW);
+    const int plain = ::openat(NativeFolder::fd(*this), name, kOpenFolder | O_NOFOLLOW);
     if (plain < 0) {
         return std::nullopt;
     }
     // The entry may have been swapped for a mount point since it was looked at.
     const auto opened = mountId(plain, "", AT_EMPTY_PATH, nullptr);
-    if (!opened || *opened != m_mountId) {
+    if (!opened || *opened != m_volume) {
         ::close(plain);
         return std::nullopt;
     }
-    return Folder(plain, m_mountId);
+    return Folder(plain, m_volume);
 }
 
 std::optional<std::int64_t> Folder::fileLength(const char* name) const {
     struct stat st {};
-    if (::fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstatat(NativeFolder::fd(*this), name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
     return st.st_size;
 }
 
 Folder::Folder(Folder&& other) noexcept
-    : m_fd(other.m_fd), m_mountId(other.m_mountId), m_listed(other.m_listed) {
-    other.m_fd = -1;
+    : m_handle(other.m_handle), m_volume(other.m_volume), m_listed(other.m_listed) {
+    other.m_handle = -1;
 }
 
 Folder& Folder::operator=(Folder&& other) noexcept {
     if (this != &other) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
+        if (m_handle >= 0) {
+            ::close(NativeFolder::fd(*this));
         }
-        m_fd = other.m_fd;
-        m_mountId = other.m_mountId;
+        m_handle = other.m_handle;
+        m_volume = other.m_volume;
         m_listed = other.m_listed;
-        other.m_fd = -1;
+        other.m_handle = -1;
     }
     return *this;
 }
 
 Folder::~Folder() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
+    if (m_handle >= 0) {
+        ::close(NativeFolder::fd(*this));
     }
 }
 
@@ -150,7 +153,7 @@ FolderListing::~FolderListing() = default;
 bool FolderListing::read(const Folder& folder) {
     Impl& d = *m_impl;
     d.filled = 0;
-    const int fd = folder.handle();
+    const int fd = NativeFolder::fd(folder);
     if (folder.m_listed && ::lseek(fd, 0, SEEK_SET) != 0) {
         return false;
     }

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/drives.h"
+#include "platform/linux/mount_table.h"
 #include "platform/package_files.h"
 #include "platform/system.h"
 

@@ -5,6 +5,8 @@
 
 namespace sweepwise::platform {
 
+// Linux's fixed drives are mounted filesystems: the mount table says which.
+
 // The fixed drives of a mount table in mountinfo format: filesystems of a disk type that a
 // non-removable block device backs, each device once, mounted at the filesystem's own root.
 // Gives their mount points with a final "/", in ascending order. sysfsRoot is where the block
