@@ -65,7 +65,8 @@ void CleaningRun::handleRow(int row) {
         m_text.assign("正在清理垃圾文件:  ").append(path);
         m_view.setActionText(m_text);
         if (m_exclusions.protects(realPathOf(path)) ||
-            platform::deleteFile(path, rootLength) != platform::DeleteOutcome::Deleted) {
+            platform::deleteFile(path, rootLength, m_junk.fileId(row)).outcome !=
+                platform::DeleteOutcome::Deleted) {
             throw RowFailure();
         }
     }
@@ -98,7 +99,8 @@ bool CleaningRun::recordFailure(int& next) {
     const int failed = static_cast<int>(m_value);
     // A row that is gone cannot be read for the record either: nothing is kept for it.
     if (m_junk.contains(failed)) {
-        m_notRemoved.push_back({std::string(m_junk.path(failed)), m_junk.rootLength(failed)});
+        m_notRemoved.push_back(
+            {std::string(m_junk.path(failed)), m_junk.rootLength(failed), m_junk.fileId(failed)});
         m_view.showNotRemoved(m_notRemoved.back().path);
     }
     next = failed + 1;
@@ -110,7 +112,7 @@ void CleaningRun::complete() {
     m_host.showMainWindow();
     m_junk.clear();
     for (const NotRemoved& file : m_notRemoved) {
-        m_junk.append(file.path, file.rootLength);
+        m_junk.append(file.path, file.rootLength, file.id);
         m_text.assign("未清除文件")
             .append(std::to_string(m_junk.count()))
             .append("个。")

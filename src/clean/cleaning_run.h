@@ -56,6 +56,7 @@ private:
     struct NotRemoved {
         std::string path;
         std::size_t rootLength;
+        platform::FileId id;
     };
 
     void pause(int milliseconds);

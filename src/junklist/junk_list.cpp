@@ -29,7 +29,7 @@ const char* JunkList::store(std::string_view path) {
     return at;
 }
 
-int JunkList::append(std::string_view path, std::size_t rootLength) {
+int JunkList::append(std::string_view path, std::size_t rootLength, platform::FileId id) {
     if (m_count == std::numeric_limits<int>::max() ||
         path.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("junk list full");
@@ -42,8 +42,12 @@ int JunkList::append(std::string_view path, std::size_t rootLength) {
     }
     const char* data = store(path);
     const int position = ++m_count;
-    row(position) = Row{data, static_cast<std::uint32_t>(path.size()),
-                        static_cast<std::uint32_t>(rootLength), false, kNoSize};
+    row(position) = Row{data,
+                        static_cast<std::uint32_t>(path.size()),
+                        static_cast<std::uint32_t>(rootLength),
+                        false,
+                        kNoSize,
+                        id};
     if (m_observer != nullptr) {
         m_observer->junkRowsAppended(position);
     }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder.h"
+
 namespace sweepwise {
 
 // Told of every change to the junk list, so that a view can show the rows without copying them.
@@ -36,8 +38,9 @@ public:
     int count() const { return m_count; }
     // Appends an unticked row without a size and gives its position. The path's first
     // rootLength bytes name the root it was found under, the only folder it may be deleted from;
-    // 0 when no root is known.
-    int append(std::string_view path, std::size_t rootLength = 0);
+    // 0 when no root is known. The file's identity, when known, keeps another file that comes to
+    // stand under its name from being deleted in its place.
+    int append(std::string_view path, std::size_t rootLength = 0, platform::FileId id = {});
     void clear();
     // Takes out every row whose path the test picks; the others close up in their order. Gives
     // how many went.
@@ -46,6 +49,7 @@ public:
     // A row's path stays valid until the list is cleared.
     std::string_view path(int position) const { return row(position).path(); }
     std::size_t rootLength(int position) const { return row(position).rootLength; }
+    platform::FileId fileId(int position) const { return row(position).id; }
     std::int64_t size(int position) const { return row(position).size; }
     bool checked(int position) const { return row(position).checked; }
     void setSize(int position, std::int64_t size);
@@ -64,6 +68,7 @@ private:
         std::uint32_t rootLength : 31;
         std::uint32_t checked : 1;
         std::int64_t size;
+        platform::FileId id;
         std::string_view path() const { return {data, length}; }
     };
     static constexpr int kRowsPerChunk = 4096;

@@ -8,6 +8,21 @@
 
 namespace sweepwise::platform {
 
+// Which file an entry is, whatever its name: the file system it lies on and its number there.
+// Nothing is known of a file whose id is all zeros.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    bool known() const { return volume != 0 || index != 0; }
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+struct FileInfo {
+    std::int64_t length = 0;
+    FileId id;
+};
+
 struct FolderEntry {
     // The name's bytes, followed by a NUL in memory; valid until the listing is read again.
     std::string_view name;
@@ -27,8 +42,11 @@ public:
     // on another mount than this folder's root: walks never cross mount points.
     std::optional<Folder> openSubfolder(const char* name) const;
 
-    // The length of a regular file in this folder; fails for every other kind of entry.
+    // The length of a regular file in this folder, or below it by a relative path; fails for
+    // every other kind of entry.
     std::optional<std::int64_t> fileLength(const char* name) const;
+    // The length and the identity of a regular file in this folder, in one look.
+    std::optional<FileInfo> fileInfo(const char* name) const;
 
     Folder(Folder&& other) noexcept;
     Folder& operator=(Folder&& other) noexcept;

@@ -277,8 +277,8 @@ void FolderScan::CollectJunk(Walk& walk, const platform::Folder& folder,
         }
         // The probe: the length read here is the one recorded, so a file that vanishes
         // afterwards cannot end the walk.
-        const auto length = folder.fileLength(entry.name.data());
-        if (!length || *length == 0) {
+        const auto file = folder.fileInfo(entry.name.data());
+        if (!file || file->length == 0) {
             continue;
         }
         walk.unshown.clear();
@@ -290,7 +290,7 @@ void FolderScan::CollectJunk(Walk& walk, const platform::Folder& folder,
             walk.status.assign(kQuickScan);
         }
         walk.statusOwed = true;
-        record(walk, *length);
+        record(walk, *file);
         walk.path.resize(base);
         // Right after the pump at the start of this entry: only worth asking if that one ran.
         if (due) {
@@ -299,11 +299,11 @@ void FolderScan::CollectJunk(Walk& walk, const platform::Folder& folder,
     }
 }
 
-void FolderScan::record(Walk& walk, std::int64_t length) {
-    const int position = m_junk.append(walk.path, walk.rootLength);
+void FolderScan::record(Walk& walk, const platform::FileInfo& file) {
+    const int position = m_junk.append(walk.path, walk.rootLength, file.id);
     m_junk.setSelected(position);
-    m_junk.setSize(position, length);
-    m_state.JunkBytes += length;
+    m_junk.setSize(position, file.length);
+    m_state.JunkBytes += file.length;
     walk.countOwed = true;
 }
 

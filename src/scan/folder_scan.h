@@ -14,6 +14,7 @@ namespace platform {
 class Folder;
 class FolderListing;
 class ReadAhead;
+struct FileInfo;
 }  // namespace platform
 
 class Exclusions;
@@ -49,7 +50,7 @@ private:
     // Makes the newest file not examined yet that passes the probe the status text.
     void settleStatus(Walk& walk);
     void showTexts(Walk& walk);
-    void record(Walk& walk, std::int64_t length);
+    void record(Walk& walk, const platform::FileInfo& file);
 
     ScanState& m_state;
     JunkList& m_junk;

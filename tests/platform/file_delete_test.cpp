@@ -18,7 +18,7 @@ using test::TempTree;
 class FileDeleteTest : public ::testing::Test {
 protected:
     DeleteOutcome remove(std::string_view relative) {
-        return deleteFile(tree.path(relative), tree.root().size());
+        return deleteFile(tree.path(relative), tree.root().size()).outcome;
     }
     TempTree tree;
 };
@@ -63,9 +63,10 @@ TEST_F(FileDeleteTest, NothingOutsideItsRoot) {
     const std::string escape =
         tree.path("../") +
         std::filesystem::path(outside.path("f.tmp")).parent_path().filename().string() + "/f.tmp";
-    EXPECT_EQ(deleteFile(escape, tree.root().size()), DeleteOutcome::Denied);
-    EXPECT_EQ(deleteFile(outside.path("f.tmp"), 0), DeleteOutcome::Denied);
-    EXPECT_EQ(deleteFile(outside.path("f.tmp"), 3), DeleteOutcome::Denied);  // not a folder's end
+    EXPECT_EQ(deleteFile(escape, tree.root().size()).outcome, DeleteOutcome::Denied);
+    EXPECT_EQ(deleteFile(outside.path("f.tmp"), 0).outcome, DeleteOutcome::Denied);
+    EXPECT_EQ(deleteFile(outside.path("f.tmp"), 3).outcome,
+              DeleteOutcome::Denied);  // not a folder's end
     EXPECT_EQ(outside.nonFolders(), std::set<std::string>{"f.tmp"});
 }
 

@@ -135,9 +135,9 @@ TEST_F(BadInputsTest, PathDeeperThanPathMaxIsWalkedSizedAndDeleted) {
 
     search(true, tree.root());
     expectRows({{deep + "deep.tmp", 7}, {middle + "middle.bak", 3}});
-    EXPECT_EQ(platform::deleteFile(deep + "deep.tmp", tree.root().size()),
+    EXPECT_EQ(platform::deleteFile(deep + "deep.tmp", tree.root().size()).outcome,
               platform::DeleteOutcome::Deleted);
-    EXPECT_EQ(platform::deleteFile(deep + "deep.tmp", tree.root().size()),
+    EXPECT_EQ(platform::deleteFile(deep + "deep.tmp", tree.root().size()).outcome,
               platform::DeleteOutcome::Gone);
 }
 
@@ -214,7 +214,7 @@ TEST_F(BadInputsTest, FifosSocketsAndDeviceNodesAreNeitherListedNorOpened) {
     // Deleting what a row's path now names leaves every one of them.
     const auto before = test::snapshot(folder);
     for (const char* name : {"fifo.tmp", "busy.tmp", "socket.tmp", "char.tmp", "block.bak"}) {
-        EXPECT_EQ(platform::deleteFile(folder + "/" + name, folder.size() + 1),
+        EXPECT_EQ(platform::deleteFile(folder + "/" + name, folder.size() + 1).outcome,
                   platform::DeleteOutcome::Gone)
             << name;
     }

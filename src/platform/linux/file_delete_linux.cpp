@@ -20,13 +20,13 @@ namespace sweepwise::platform {
 
 namespace {
 
-using FileId = std::pair<dev_t, ino_t>;
+using Inode = std::pair<dev_t, ino_t>;
 
 // Where a file system offers no leases, the files that processes hold open or mapped are read
 // from /proc instead; one reading serves for a few hundred milliseconds of deletions.
 class ProcessFiles {
 public:
-    bool contains(FileId file) {
+    bool contains(Inode file) {
         const auto now = std::chrono::steady_clock::now();
         if (now - m_read > std::chrono::milliseconds(300)) {
             read();
@@ -91,7 +91,7 @@ private:
         std::fclose(maps);
     }
 
-    std::set<FileId> m_files;
+    std::set<Inode> m_files;
     std::chrono::steady_clock::time_point m_read{};
 };
 
@@ -104,46 +104,53 @@ bool isWriteProtected(int folder, const char* name, const struct stat& entry) {
            errno == EACCES;
 }
 
+DeleteOutcome missingOr(DeleteOutcome otherwise) {
+    return errno == ENOENT || errno == ENOTDIR ? DeleteOutcome::Gone : otherwise;
+}
+
 // No call unlinks a name only while it names a given file, and another process may swap the
 // name for a link or a FIFO at any moment: the entry is first moved aside under a name of this
 // process's own, and only if what was moved is the file looked at is it unlinked; anything else
-// is put back.
-int unlinkIfStill(int folder, const char* name, const struct stat& entry) {
+// is put back. Should the put-back fail, the entry stays under the private name, which is told.
+DeleteResult unlinkIfStill(int folder, const char* name, const struct stat& entry) {
     static unsigned moves = 0;
     char aside[64];
     std::snprintf(aside, sizeof aside, ".sweepwise-deleting-%d-%u", int(::getpid()), ++moves);
     if (::renameat2(folder, name, folder, aside, RENAME_NOREPLACE) != 0) {
         // A file system that cannot rename this way still gets the plain deletion.
-        return errno == EINVAL ? ::unlinkat(folder, name, 0) : -1;
+        if (errno == EINVAL && ::unlinkat(folder, name, 0) == 0) {
+            return {DeleteOutcome::Deleted, {}};
+        }
+        return {missingOr(DeleteOutcome::Denied), {}};
     }
     struct stat moved {};
     const bool same = ::fstatat(folder, aside, &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
                       moved.st_dev == entry.st_dev && moved.st_ino == entry.st_ino;
     if (same && ::unlinkat(folder, aside, 0) == 0) {
-        return 0;
+        return {DeleteOutcome::Deleted, {}};
     }
     // The file that was looked at is no longer there, or it could not go: put back what was moved.
-    const int error = same ? errno : ENOENT;
-    ::renameat2(folder, aside, folder, name, RENAME_NOREPLACE);
-    errno = error;
-    return -1;
+    const DeleteOutcome outcome = same ? DeleteOutcome::Denied : DeleteOutcome::Swapped;
+    if (::renameat2(folder, aside, folder, name, RENAME_NOREPLACE) != 0) {
+        return {DeleteOutcome::NotPutBack, aside};
+    }
+    return {outcome, {}};
 }
 
-DeleteOutcome missingOr(DeleteOutcome otherwise) {
-    return errno == ENOENT || errno == ENOTDIR ? DeleteOutcome::Gone : otherwise;
-}
-
-DeleteOutcome removeEntry(const Folder& folder, const std::string& name) {
+DeleteResult removeEntry(const Folder& folder, const std::string& name, FileId listed) {
     const int dir = NativeFolder::fd(folder);
     struct stat entry {};
     if (::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        return missingOr(DeleteOutcome::Denied);
+        return {missingOr(DeleteOutcome::Denied), {}};
     }
     if (!S_ISREG(entry.st_mode)) {
-        return DeleteOutcome::Gone;
+        return {DeleteOutcome::Gone, {}};
+    }
+    if (listed.known() && fileIdOf(entry) != listed) {
+        return {DeleteOutcome::Swapped, {}};
     }
     if (isWriteProtected(dir, name.c_str(), entry)) {
-        return DeleteOutcome::WriteProtected;
+        return {DeleteOutcome::WriteProtected, {}};
     }
 
     // A write lease is granted only while no other process holds the file open or mapped, and
@@ -155,7 +162,7 @@ DeleteOutcome removeEntry(const Folder& folder, const std::string& name) {
         struct stat held {};
         if (::fstat(fd, &held) != 0 || held.st_dev != entry.st_dev || held.st_ino != entry.st_ino) {
             ::close(fd);
-            return DeleteOutcome::Gone;  // swapped since it was looked at
+            return {DeleteOutcome::Swapped, {}};  // swapped since it was looked at
         }
         // The lease's break notice would be SIGIO, which ends the process; SIGURG is ignored.
         ::fcntl(fd, F_SETSIG, SIGURG);
@@ -163,7 +170,7 @@ DeleteOutcome removeEntry(const Folder& folder, const std::string& name) {
             leased = true;
         } else if (errno == EAGAIN) {
             ::close(fd);
-            return DeleteOutcome::InUse;
+            return {DeleteOutcome::InUse, {}};
         }
     }
     static ProcessFiles processFiles;
@@ -171,22 +178,17 @@ DeleteOutcome removeEntry(const Folder& folder, const std::string& name) {
         if (fd >= 0) {
             ::close(fd);
         }
-        return DeleteOutcome::InUse;
+        return {DeleteOutcome::InUse, {}};
     }
 
-    const int removed = unlinkIfStill(dir, name.c_str(), entry);
-    const int error = errno;
+    DeleteResult result = unlinkIfStill(dir, name.c_str(), entry);
     if (fd >= 0) {
         if (leased) {
             ::fcntl(fd, F_SETLEASE, F_UNLCK);
         }
         ::close(fd);
     }
-    if (removed != 0) {
-        errno = error;
-        return missingOr(DeleteOutcome::Denied);
-    }
-    return DeleteOutcome::Deleted;
+    return result;
 }
 
 bool isPlainName(const std::string& name) {
@@ -195,13 +197,13 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-DeleteOutcome deleteFile(std::string_view path, std::size_t rootLength) {
+DeleteResult deleteFile(std::string_view path, std::size_t rootLength, FileId listed) {
     if (rootLength == 0 || rootLength > path.size() || path[rootLength - 1] != '/') {
-        return DeleteOutcome::Denied;
+        return {DeleteOutcome::Denied, {}};
     }
     auto folder = Folder::openRoot(std::string(path.substr(0, rootLength)));
     if (!folder) {
-        return DeleteOutcome::Gone;
+        return {DeleteOutcome::Gone, {}};
     }
     std::string_view rest = path.substr(rootLength);
     std::string name;
@@ -209,23 +211,26 @@ DeleteOutcome deleteFile(std::string_view path, std::size_t rootLength) {
         name.assign(rest.substr(0, slash));
         rest.remove_prefix(slash + 1);
         if (!isPlainName(name)) {
-            return DeleteOutcome::Denied;
+            return {DeleteOutcome::Denied, {}};
         }
         auto subfolder = folder->openSubfolder(name.c_str());
         if (!subfolder) {
             struct stat entry {};
-            return ::fstatat(NativeFolder::fd(*folder), name.c_str(), &entry,
-                             AT_SYMLINK_NOFOLLOW) == 0
-                       ? DeleteOutcome::Denied
-                       : missingOr(DeleteOutcome::Denied);
+            const bool there = ::fstatat(NativeFolder::fd(*folder), name.c_str(), &entry,
+                                         AT_SYMLINK_NOFOLLOW) == 0;
+            return {there ? DeleteOutcome::Denied : missingOr(DeleteOutcome::Denied), {}};
         }
         folder = std::move(subfolder);
     }
     name.assign(rest);
     if (!isPlainName(name)) {
-        return DeleteOutcome::Denied;
+        return {DeleteOutcome::Denied, {}};
     }
-    return removeEntry(*folder, name);
+    DeleteResult result = removeEntry(*folder, name, listed);
+    if (result.outcome == DeleteOutcome::NotPutBack) {
+        result.strandedAt.insert(0, path.substr(0, path.size() - name.size()));
+    }
+    return result;
 }
 
 }  // namespace sweepwise::platform

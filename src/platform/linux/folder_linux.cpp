@@ -110,6 +110,15 @@ std::optional<std::int64_t> Folder::fileLength(const char* name) const {
     return st.st_size;
 }
 
+std::optional<FileInfo> Folder::fileInfo(const char* name) const {
+    struct stat st {};
+    if (::fstatat(NativeFolder::fd(*this), name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
+    return FileInfo{st.st_size, fileIdOf(st)};
+}
+
 Folder::Folder(Folder&& other) noexcept
     : m_handle(other.m_handle), m_volume(other.m_volume), m_listed(other.m_listed) {
     other.m_handle = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/folder.h"
 
 namespace sweepwise::platform {
@@ -8,5 +10,9 @@ namespace sweepwise::platform {
 struct NativeFolder {
     static int fd(const Folder& folder) { return static_cast<int>(folder.m_handle); }
 };
+
+inline FileId fileIdOf(const struct stat& st) {
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+}
 
 }  // namespace sweepwise::platform
