@@ -65,8 +65,15 @@ bool Exclusions::excludes(std::string_view path) const {
            (!m_keptFiles.empty() && m_keptFiles.contains(std::string(path)));
 }
 
-bool Exclusions::protects(std::string_view path) const {
-    return excludes(path) || skipsFolder(platform::folderOf(path), false);
+Exclusions::Protection Exclusions::protection(std::string_view path) const {
+    if (m_packages != nullptr && m_packages->owns(path)) {
+        return Protection::PackageOwned;
+    }
+    if ((!m_keptFiles.empty() && m_keptFiles.contains(std::string(path))) ||
+        skipsFolder(platform::folderOf(path), false)) {
+        return Protection::Kept;
+    }
+    return Protection::None;
 }
 
 }  // namespace sweepwise

@@ -31,9 +31,10 @@ public:
     // Whether a file right in this folder may be excluded; the walk asks once a folder.
     bool mayExcludeIn(std::string_view folder) const;
     bool excludes(std::string_view path) const;
-    // Whether a file may not be deleted: a package owns it, or it is kept, itself or below a
-    // kept folder.
-    bool protects(std::string_view path) const;
+    // Whether a file may not be deleted, and why: a package owns it, or it is kept, itself or
+    // below a kept folder.
+    enum class Protection { None, PackageOwned, Kept };
+    Protection protection(std::string_view path) const;
 
 private:
     std::shared_ptr<const platform::PackageFiles> m_packages;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "junklist/junk_list.h"
 #include "platform/system.h"
@@ -14,6 +15,12 @@
 namespace sweepwise {
 
 enum class ScanOption { StandardJunk, InternetCache, Cookies, SelectedDrives };
+
+// A root a run searches, and whether in drive mode.
+struct ScanRoot {
+    std::string path;
+    bool driveMode = false;
+};
 
 // What a scan run reads and writes of the main window. Options are read at the moment the run
 // reaches them, so a change made during a run counts for the roots it has yet to reach.
@@ -45,9 +52,16 @@ public:
     void Stop();
     void Rescan();
 
+    // The roots a Start would search now, in its order, with the options as they are.
+    std::vector<ScanRoot> selectedRoots();
+    // Reads afresh what the runs leave out, as Start does, and tells the user of a keep list
+    // that could not be used.
+    void reloadExclusions();
+    const Exclusions& exclusions() const { return m_exclusions; }
+
 private:
-    void searchJunkFolder(const std::optional<std::string>& root);
-    void searchStandardJunk();
+    template <typename Search>
+    void forEachSelectedRoot(Search&& search);
     static std::optional<std::string> asRoot(std::optional<std::string> folder);
 
     ScanState& m_state;

@@ -13,9 +13,9 @@
 #include <optional>
 #include <set>
 
-#include "app/app_world.h"
-#include "clean/cleaning_window.h"
 #include "common/tree_snapshot.h"
+#include "ui/app_world.h"
+#include "ui/cleaning_window.h"
 
 using namespace sweepwise;
 using test::click;
@@ -75,7 +75,6 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
                                    HeldByAnotherProcess::Hold::Open);
     std::unique_ptr<HeldByAnotherProcess> duringRun;
     world.ui.onPump = [&] {
-        w.publish();
         if (!duringRun && w.cleaningWindow() != nullptr) {
             duringRun = std::make_unique<HeldByAnotherProcess>(
                 world.tree.path("temp/during-run.log"), HeldByAnotherProcess::Hold::Open);
