@@ -69,6 +69,8 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
     Frm1& w = world.open();
     click(w.Cmdsc);
     QCOMPARE(w.junkList().count(), 7);
+    const QStringList held = world.inListingOrder(
+        "temp", {"temp/mapped.log", "temp/after-scan.log", "temp/during-run.log"});
 
     // Opened by other processes once the scan is over: one before the run, one during it.
     HeldByAnotherProcess afterScan(world.tree.path("temp/after-scan.log"),
@@ -87,9 +89,7 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
     QCOMPARE(removedPaths(before, test::snapshot(world.tree.root())), expected);
 
     // The three come back unticked, in their rows' order, with the count of files not removed.
-    const QStringList rows = world.rows();
-    QCOMPARE(QSet<QString>(rows.begin(), rows.end()),
-             (QSet<QString>{"temp/mapped.log", "temp/after-scan.log", "temp/during-run.log"}));
+    QCOMPARE(world.rows(), held);
     QCOMPARE(rowsLeft(world).size(), 3);
     QCOMPARE(world.shown(w.Lf), QString::fromUtf8("未清除文件3个。您可以关闭其他的程序后重试。"));
 }

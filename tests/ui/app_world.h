@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QtTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -94,6 +95,20 @@ struct World {
             }
         }
         return paths;
+    }
+
+    // Files of one fixture folder (relative to the tree), in the order a listing of it gives
+    // them: the order the walk records them in.
+    QStringList inListingOrder(const std::string& folder, const QStringList& files) const {
+        QStringList ordered;
+        for (const auto& entry : std::filesystem::directory_iterator(tree.path(folder))) {
+            const QString file =
+                QString::fromStdString(folder + "/" + entry.path().filename().string());
+            if (files.contains(file)) {
+                ordered << file;
+            }
+        }
+        return ordered;
     }
 
     // The labels as the window paints them, once pending events have run.

@@ -381,11 +381,13 @@ void CleaningWindowTest::closeIsRefusedUntilEveryRowIsHandled() {
     CleaningWorld world;
     world.add("1.tmp");
     world.add("2.tmp");
+    int asked = 0;
     int refused = 0;
     bool closedAtTheEnd = false;
     world.during = [&](Frmdel& cleaning) {
         if (handled(cleaning) < 2) {
             cleaning.close();
+            ++asked;
             refused += cleaning.isVisible() ? 1 : 0;
         } else if (!closedAtTheEnd) {
             // The last row's step is done: the request now passes, and the run still completes.
@@ -395,7 +397,9 @@ void CleaningWindowTest::closeIsRefusedUntilEveryRowIsHandled() {
         }
     };
     click(world.window->command7);
-    QVERIFY(refused > 0);
+    // Two pumps in each pause: at the load, at the start of the rows and after the first row.
+    QCOMPARE(asked, 6);
+    QCOMPARE(refused, asked);
     QVERIFY(closedAtTheEnd);
     QVERIFY(world.ui.messages.empty());
     QCOMPARE(world.files(), std::set<std::string>{});
@@ -522,7 +526,8 @@ void CleaningWindowTest::endsOnlyThroughCancelWhileAMainWindowClosedComesBack() 
     QFile handled(QString::fromStdString(tree.path("handled")));
     QVERIFY(handled.open(QIODevice::ReadOnly));
     const int before = handled.readAll().toInt();
-    QVERIFY(before >= 5 && before < 20);
+    // The clock is exact: the click comes in the first events let through at the fifth row.
+    QCOMPARE(before, 5);
     QCOMPARE(files, runReturns ? 0 : 20 - before);
 }
 

@@ -512,12 +512,10 @@ void MainWindowTest::rescanWhileIdleGivesTheSecondRun() {
     QObject::connect(w.Lm->model(), &QAbstractItemModel::modelReset, &w, [&clears] { ++clears; });
     click(w.Cmdp);
     QCOMPARE(clears, 3);
-    QStringList expected = kQuickRows;
-    expected.insert(1, QStringLiteral("temp/second.log"));
-    const QStringList rows = world.rows();
-    QCOMPARE(rows.size(), expected.size());
-    QCOMPARE(QSet<QString>(rows.begin(), rows.end()),
-             QSet<QString>(expected.begin(), expected.end()));
+    // The second run's rows alone, in the walk's order.
+    const QStringList expected =
+        world.inListingOrder("temp", {"temp/a.log", "temp/second.log"}) + kQuickRows.mid(1);
+    QCOMPARE(world.rows(), expected);
     QCOMPARE(world.system.temporaryFileCalls, 4);
     verifyButtons(w, {false, true, true});
 }
@@ -606,9 +604,9 @@ void MainWindowTest::emptyCustomStartAfterStopLetsTheWalkRecordAgain() {
         }
     };
     click(w.Cmdsc);
-    // That Start emptied the list and cleared the stop: the paused walk records again.
-    QVERIFY(!world.rows().contains(QStringLiteral("temp/a.log")));
-    QVERIFY(world.rows().contains(QStringLiteral("wintemp/w.txt")));
+    // That Start emptied the list and cleared the stop: the paused walk records again, from
+    // the rest of the temporary folder on, and goes on with the Windows one.
+    QCOMPARE(world.rows(), (QStringList{"temp/more/b.log", "wintemp/w.txt"}));
 }
 
 void MainWindowTest::ticksDuringAScan() {
@@ -685,12 +683,18 @@ void MainWindowTest::listShowsPathBytesDecodedAndSizes() {
 
 void MainWindowTest::webEngineWaitsForTheNewVersionWindow() {
     World world;
+    // This test runs where the program runs, beside the browser library: a load before the
+    // window opens would find it.
+    QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/" SWEEPWISE_BROWSER_MODULE)));
     Frm1& w = world.open();
     click(w.command9);
     click(w.Cmdsc);
     QFile maps(QStringLiteral("/proc/self/maps"));
     QVERIFY(maps.open(QIODevice::ReadOnly));
-    QVERIFY(!maps.readAll().contains("WebEngine"));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY(!mapped.contains(SWEEPWISE_BROWSER_MODULE));
+    QVERIFY(!mapped.contains("WebEngine"));
 }
 
 void MainWindowTest::exitAndCloseDuringAScanEndTheProgramAtOnce_data() {

@@ -49,16 +49,17 @@ void QtUiServicesTest::eventsRunOnlyAfterTheIntervalAndRefreshesLessOften() {
     ui.pump();
     QCOMPARE(delivered, 2);
 
-    // Over 1 s of pumps every millisecond: events every 5 ms, refreshes every 16 ms (at least
-    // 16 ms apart), and the lists in them every 100 ms.
+    // Over 1 s of pumps every millisecond: events every 5 ms; a refresh at the first of them
+    // that comes 16 ms or more after the last refresh, so every 20 ms; the lists in the first
+    // refresh 100 ms or more after the last list refresh, so every 100 ms.
     beforeEvents = refreshes = listRefreshes = 0;
     for (int ms = 0; ms < 1000; ++ms) {
         system.clock += std::chrono::milliseconds(1);
         ui.pump();
     }
     QCOMPARE(beforeEvents, 200);
-    QVERIFY2(refreshes >= 50 && refreshes <= 63, qPrintable(QString::number(refreshes)));
-    QVERIFY2(listRefreshes >= 9 && listRefreshes <= 10, qPrintable(QString::number(listRefreshes)));
+    QCOMPARE(refreshes, 50);
+    QCOMPARE(listRefreshes, 10);
 }
 
 void QtUiServicesTest::messageBoxesGiveTheAnswer_data() {
