@@ -8,6 +8,7 @@
 
 #include "common/fixture.h"
 #include "platform/file_delete.h"
+#include "platform/folder.h"
 
 namespace sweepwise::platform {
 namespace {
@@ -31,6 +32,19 @@ TEST_F(FileDeleteTest, DeletesExactlyTheFileAskedFor) {
     EXPECT_EQ(remove("\xff\xfe.tmp"), DeleteOutcome::Deleted);
     EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a/b/kept.tmp"});
     EXPECT_EQ(remove("a/b/junk.tmp"), DeleteOutcome::Gone);
+}
+
+TEST_F(FileDeleteTest, OnlyTheFileThatWasListed) {
+    const std::string path = tree.file("a/listed.tmp");
+    const auto listed = Folder::openRoot(tree.path("a/"))->fileInfo("listed.tmp");
+    ASSERT_TRUE(listed);
+    // Another file comes to stand under the name, as when a program saves by renaming.
+    const std::string other = tree.file("a/other.tmp", 2);
+    std::filesystem::rename(other, path);
+    EXPECT_EQ(deleteFile(path, tree.root().size(), listed->id).outcome, DeleteOutcome::Swapped);
+    EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a/listed.tmp"});
+    const auto now = Folder::openRoot(tree.path("a/"))->fileInfo("listed.tmp");
+    EXPECT_EQ(deleteFile(path, tree.root().size(), now->id).outcome, DeleteOutcome::Deleted);
 }
 
 TEST_F(FileDeleteTest, LeavesWhatIsNoLongerARegularFile) {
