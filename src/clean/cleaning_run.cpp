@@ -122,8 +122,9 @@ void CleaningRun::handleRow(int row) {
         m_failure = outcome;
         throw RowFailure();
     }
+    const std::int64_t size = m_junk.size(row);
     raiseProgress();
-    m_view.rowHandled(path, outcome);
+    m_view.rowHandled(path, size, outcome);
     m_text.assign("已完成")
         .append(PercentText(m_value, m_maximum, m_view.decimalPoint()))
         .append("%");
@@ -173,7 +174,7 @@ bool CleaningRun::recordFailure(int& next) {
         m_notRemoved.push_back({std::string(m_junk.path(failed)), m_junk.rootLength(failed),
                                 m_junk.fileId(failed), m_failure, std::move(m_strandedAt)});
         m_view.showNotRemoved(m_notRemoved.back());
-        m_view.rowHandled(m_notRemoved.back().path, m_failure);
+        m_view.rowHandled(m_notRemoved.back().path, m_junk.size(failed), m_failure);
     }
     m_strandedAt.clear();
     next = failed + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +54,9 @@ public:
     virtual std::string decimalPoint() = 0;
     // Closes the window; its close test lets this pass once every row is handled.
     virtual void unload() = 0;
-    // Each row the run has handled, with what became of it.
-    virtual void rowHandled(std::string_view /*path*/, RowOutcome /*outcome*/) {}
+    // Each row the run has handled, with its size and what became of it.
+    virtual void rowHandled(std::string_view /*path*/, std::int64_t /*size*/,
+                            RowOutcome /*outcome*/) {}
 };
 
 // What a cleaning run asks of the main window.

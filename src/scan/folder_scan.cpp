@@ -166,6 +166,7 @@ bool FolderScan::pump(Walk& walk) {
         return false;
     }
     showTexts(walk);
+    m_view.walkingAt(walk.path);
     m_ui.pump();
     if (walk.readAhead && (!m_state.SearchRunning || m_state.StopRequested)) {
         walk.readAhead->stop();  // the rest of the walk reads little or nothing

@@ -30,7 +30,7 @@ struct FakeCleaningView : CleaningView {
     void showNotRemoved(const NotRemoved& file) override { notRemoved.push_back(file.path); }
     std::string decimalPoint() override { return "."; }
     void unload() override { unloaded = true; }
-    void rowHandled(std::string_view path, RowOutcome outcome) override {
+    void rowHandled(std::string_view path, std::int64_t, RowOutcome outcome) override {
         handled.emplace_back(path, outcome);
     }
 };
