@@ -124,13 +124,7 @@ void CliUi::endProgram() {
 
 CliFrontEnd::CliFrontEnd(const Options& options, Sweeper& core, std::FILE* out, std::FILE* err,
                          bool progress)
-    : m_options(options),
-      m_core(core),
-      m_out(out),
-      m_err(err),
-      m_progress(progress),
-      // A clean that deletes lists only what it could not delete.
-      m_listing(options.command == Command::Scan || !options.yes) {
+    : m_options(options), m_core(core), m_out(out), m_err(err), m_progress(progress) {
     m_core.setView(*this);
     // Not the window's start-up: it would leave an empty file in the temporary folder.
     if (m_options.allDrives) {
@@ -141,13 +135,11 @@ CliFrontEnd::CliFrontEnd(const Options& options, Sweeper& core, std::FILE* out, 
             m_drives.push_back(drive);
         }
     }
-    m_core.junkList().setObserver(this);
     m_core.ui().setRefresh([this](bool) { drawProgress(); });
 }
 
 CliFrontEnd::~CliFrontEnd() {
     m_core.ui().setRefresh({});
-    m_core.junkList().setObserver(nullptr);
 }
 
 bool CliFrontEnd::optionTicked(ScanOption option) {
@@ -221,13 +213,11 @@ void CliFrontEnd::endProgress() {
     }
 }
 
-void CliFrontEnd::junkRowChanged(int position) {
+void CliFrontEnd::printRows() {
     JunkList& junk = m_core.junkList();
-    if (!m_listing || position != m_printed + 1 || junk.size(position) == JunkList::kNoSize) {
-        return;
+    for (int row = 1; row <= junk.count(); ++row) {
+        printRow(junk.path(row), junk.size(row));
     }
-    m_printed = position;
-    printRow(junk.path(position), junk.size(position));
 }
 
 void CliFrontEnd::printRow(std::string_view path, std::int64_t size) {
@@ -243,7 +233,6 @@ void CliFrontEnd::printRow(std::string_view path, std::int64_t size) {
 }
 
 void CliFrontEnd::showProgress(float value, float maximum) {
-    m_listing = false;
     if (m_progress) {
         m_cleaning = "正在清理：" + number(std::int64_t(value)) + " / " +
                      number(std::int64_t(maximum)) + " 个文件";
@@ -365,7 +354,7 @@ int run(const std::vector<std::string>& arguments, platform::System& system, std
 
     const bool progress = platform::errorStreamIsTerminal() && err == stderr;
     CliUi ui(system, progress);
-    Sweeper core(system, ui, CleaningRun::Pacing::Unpaused);
+    Sweeper core(system, ui, Sweeper::FrontEnd::CommandLine);
     CliFrontEnd front(options, core, out, err, progress);
 
     if (listed) {
@@ -374,12 +363,16 @@ int run(const std::vector<std::string>& arguments, platform::System& system, std
                          escapePath(path).c_str());
         }
     } else {
+        // The package database is read while the walk goes on.
+        system.readPackageFilesAhead();
         core.Start();
+        core.LeaveOutPackageFiles();
     }
     front.endProgress();
     JunkList& junk = core.junkList();
     const std::string found = FoundCountText(junk.count(), core.scanState().JunkBytes);
     if (options.command == Command::Scan || !options.yes) {
+        front.printRows();
         std::fprintf(err, "%s\n", found.c_str());
         if (options.command == Command::Clean) {
             std::fputs("这只是预览，什么也没有删除；加上 --yes 才会删除这些文件。\n", err);

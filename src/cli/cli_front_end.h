@@ -34,8 +34,8 @@ private:
 };
 
 // The command line's view of the core: the selection comes from the options, the rows go to
-// standard output as they are found, everything for people to standard error.
-class CliFrontEnd : public MainView, public CleaningView, private JunkListObserver {
+// standard output, everything for people to standard error.
+class CliFrontEnd : public MainView, public CleaningView {
 public:
     CliFrontEnd(const Options& options, Sweeper& core, std::FILE* out, std::FILE* err,
                 bool progress);
@@ -48,7 +48,8 @@ public:
     // Ends the progress line, so that what follows starts on a line of its own.
     void endProgress();
 
-    int rowsPrinted() const { return m_printed; }
+    // Writes every row of the list to standard output.
+    void printRows();
     int deleted() const { return m_deleted; }
     std::int64_t deletedBytes() const { return m_deletedBytes; }
     int absent() const { return m_absent; }
@@ -84,13 +85,6 @@ private:
     void unload() override {}
     void rowHandled(std::string_view path, std::int64_t size, RowOutcome outcome) override;
 
-    // JunkListObserver: a row is printed once its size is known.
-    void junkRowsAppended(int) override {}
-    void junkRowChanged(int position) override;
-    void junkSelectionChanged(int) override {}
-    void junkListCleared() override { m_printed = 0; }
-    void junkRowsRemoved() override {}
-
     void printRow(std::string_view path, std::int64_t size);
 
     const Options& m_options;
@@ -104,8 +98,6 @@ private:
     std::string m_cleaning;  // what the progress line says during a cleaning run
     bool m_progressShown = false;
     std::chrono::steady_clock::time_point m_lastDrawn{};
-    int m_printed = 0;
-    bool m_listing;  // whether found rows go to standard output
     int m_deleted = 0;
     std::int64_t m_deletedBytes = 0;
     int m_absent = 0;

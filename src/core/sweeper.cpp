@@ -17,13 +17,14 @@ struct RunScope {
 
 }  // namespace
 
-Sweeper::Sweeper(platform::System& system, platform::UiServices& ui, CleaningRun::Pacing pacing)
-    : m_system(system), m_ui(ui), m_pacing(pacing) {}
+Sweeper::Sweeper(platform::System& system, platform::UiServices& ui, FrontEnd frontEnd)
+    : m_system(system), m_ui(ui), m_frontEnd(frontEnd) {}
 
 void Sweeper::setView(MainView& view) {
     m_view = &view;
     m_scan.emplace(m_state, m_junk, view, m_ui);
     m_run.emplace(m_state, m_junk, *m_scan, m_system, view);
+    m_run->setPackagesAfterTheWalk(m_frontEnd == FrontEnd::CommandLine);
 }
 
 void Sweeper::load() {
@@ -38,6 +39,13 @@ void Sweeper::load() {
 void Sweeper::Start() {
     RunScope running(m_runDepth);
     m_run->Start();
+}
+
+void Sweeper::LeaveOutPackageFiles() {
+    if (m_run->leaveOutPackageFiles() > 0) {
+        static_cast<ScanView&>(*m_view).setCountText(
+            FoundCountText(m_junk.count(), m_state.JunkBytes));
+    }
 }
 
 void Sweeper::Stop() {
@@ -67,7 +75,9 @@ void Sweeper::CleanSelected() {
         return;  // given during a run's pause: the window is loaded, no second run starts
     }
     RunScope running(m_runDepth);
-    CleaningRun run(m_junk, m_system, m_ui, m_view->openCleaningView(), *m_view, m_pacing);
+    CleaningRun run(m_junk, m_system, m_ui, m_view->openCleaningView(), *m_view,
+                    m_frontEnd == FrontEnd::Windows ? CleaningRun::Pacing::Paused
+                                                    : CleaningRun::Pacing::Unpaused);
     m_cleaning = &run;
     run.load();
     m_notRemoved = run.notRemoved();
@@ -111,7 +121,9 @@ bool Sweeper::Keep(int position, KeepWhat what) {
 }
 
 std::vector<std::string> Sweeper::ListForCleaning(const std::vector<std::string>& paths) {
+    m_run->setPackagesAfterTheWalk(false);  // no walk to overlap: each path is checked at once
     m_run->reloadExclusions();
+    m_run->setPackagesAfterTheWalk(m_frontEnd == FrontEnd::CommandLine);
     const std::vector<ScanRoot> roots = m_run->selectedRoots();
     m_junk.clear();
     m_state.JunkBytes = 0;

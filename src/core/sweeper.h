@@ -32,8 +32,14 @@ public:
 // its end inside that pump.
 class Sweeper {
 public:
+    // Windows keep the user watching: the cleaning run pauses between rows so they stay usable,
+    // and rows are never listed before the files of packages are left out. A command line has
+    // no window to keep usable, and shows its rows only once the scan is over: it reads the
+    // package database while the walk goes on, and leaves their files out afterwards.
+    enum class FrontEnd { Windows, CommandLine };
+
     Sweeper(platform::System& system, platform::UiServices& ui,
-            CleaningRun::Pacing pacing = CleaningRun::Pacing::Paused);
+            FrontEnd frontEnd = FrontEnd::Windows);
     Sweeper(const Sweeper&) = delete;
     Sweeper& operator=(const Sweeper&) = delete;
 
@@ -44,6 +50,8 @@ public:
     void load();
 
     void Start();
+    // After a command line's Start: takes the rows of package files out of the list.
+    void LeaveOutPackageFiles();
     void Stop();
     void Rescan();
     void SelectAll();
@@ -84,7 +92,7 @@ public:
 private:
     platform::System& m_system;
     platform::UiServices& m_ui;
-    CleaningRun::Pacing m_pacing;
+    FrontEnd m_frontEnd;
     MainView* m_view = nullptr;
     ScanState m_state;
     JunkList m_junk;

@@ -1,5 +1,8 @@
 #include "scan/scan_run.h"
 
+#include <algorithm>
+
+#include "platform/folder.h"
 #include "platform/paths.h"
 
 namespace sweepwise {
@@ -61,7 +64,9 @@ std::vector<ScanRoot> ScanRun::selectedRoots() {
 void ScanRun::reloadExclusions() {
     // The keep list is read afresh for every run; the user hears of its problems once, not
     // again at every run while they stay the same.
-    std::string notice = m_exclusions.reload(m_system);
+    std::string notice =
+        m_exclusions.reload(m_system, m_packagesAfterTheWalk ? Exclusions::Packages::AfterTheWalk
+                                                             : Exclusions::Packages::BeforeTheWalk);
     if (!notice.empty() && notice != m_lastNotice) {
         m_view.showNotice(notice);
     }
@@ -89,6 +94,28 @@ void ScanRun::Start() {
         m_scan.StartSearch(m_view.currentRoot(), "*.*");
     });
     m_view.setStatusText("扫描完成。");
+}
+
+int ScanRun::leaveOutPackageFiles() {
+    m_exclusions.takePackageFiles(m_system);
+    // Rows come folder by folder: each folder is resolved once.
+    std::string folder, real;
+    const int removed = m_junk.removeRows([&](std::string_view path) {
+        const std::string_view in = platform::folderOf(path);
+        if (in != folder) {
+            folder.assign(in);
+            real = platform::realFolder(folder).value_or(folder);
+        }
+        return m_exclusions.protection(real + std::string(path.substr(in.size()))) ==
+               Exclusions::Protection::PackageOwned;
+    });
+    if (removed > 0) {
+        m_state.JunkBytes = 0;
+        for (int row = 1; row <= m_junk.count(); ++row) {
+            m_state.JunkBytes += std::max<std::int64_t>(m_junk.size(row), 0);
+        }
+    }
+    return removed;
 }
 
 void ScanRun::Stop() {

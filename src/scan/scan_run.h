@@ -57,6 +57,11 @@ public:
     // Reads afresh what the runs leave out, as Start does, and tells the user of a keep list
     // that could not be used.
     void reloadExclusions();
+    // Where no window shows the rows as they come: the package files are taken after each walk
+    // rather than before, and leaveOutPackageFiles() then takes their rows out.
+    void setPackagesAfterTheWalk(bool after) { m_packagesAfterTheWalk = after; }
+    // Takes the rows of package files out of the list; gives how many went.
+    int leaveOutPackageFiles();
     const Exclusions& exclusions() const { return m_exclusions; }
 
 private:
@@ -70,6 +75,7 @@ private:
     platform::System& m_system;
     ScanRunView& m_view;
     Exclusions m_exclusions;
+    bool m_packagesAfterTheWalk = false;
     std::string m_lastNotice;  // what the keep list's problems last told the user
 };
 

@@ -5,13 +5,16 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/fake_system.h"
 #include "common/fixture.h"
+#include "common/package_fixture.h"
 #include "common/tree_snapshot.h"
 #include "core/fake_views.h"
 #include "core/sweeper.h"
+#include "platform/package_files.h"
 
 namespace sweepwise {
 namespace {
@@ -349,6 +352,46 @@ const CleaningCase kCleaningCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cleaning, CleaningRunTest, ::testing::ValuesIn(kCleaningCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A command line reads the package database while it walks, and then gives the rows a window
+// would have given: the same, in the same order, without the files of packages.
+TEST(CommandLineCore, LeavesOutPackageFilesAfterTheWalkAsAWindowDoesBefore) {
+    TempTree tree;
+    const std::string drive = tree.folder("drive") + "/";
+    for (const char* file : {"a.tmp", "owned.tmp", "sub/b.bak", "sub/owned.bak", "c.chk"}) {
+        tree.file(std::string("drive/") + file, 5);
+    }
+    const auto rowsOf = [&](Sweeper::FrontEnd frontEnd, bool leaveOut) {
+        FakeSystem system;
+        system.packages = platform::PackageFiles::loadDpkg(test::writeDpkgDatabase(
+            tree, {{"pkg", {drive + "owned.tmp", drive + "sub/owned.bak"}}}));
+        TestUi ui;
+        FakeMainView view;
+        view.quick = false;
+        view.ticked = {{ScanOption::SelectedDrives, true}};
+        view.drives = {drive};
+        view.driveTicks = {true};
+        Sweeper core(system, ui, frontEnd);
+        core.setView(view);
+        core.Start();
+        if (leaveOut) {
+            core.LeaveOutPackageFiles();
+        }
+        Strings rows;
+        for (int i = 1; i <= core.junkList().count(); ++i) {
+            rows.emplace_back(core.junkList().path(i).substr(drive.size()));
+        }
+        return std::make_tuple(rows, core.scanState().JunkBytes, view.count);
+    };
+    const auto [windowRows, windowBytes, windowCount] = rowsOf(Sweeper::FrontEnd::Windows, false);
+    const auto [walked, walkedBytes, walkedCount] = rowsOf(Sweeper::FrontEnd::CommandLine, false);
+    const auto [lineRows, lineBytes, lineCount] = rowsOf(Sweeper::FrontEnd::CommandLine, true);
+    EXPECT_EQ(windowRows.size(), 3u);
+    EXPECT_EQ(walked.size(), 5u);  // nothing was left out during the walk
+    EXPECT_EQ(lineRows, windowRows);
+    EXPECT_EQ(lineBytes, windowBytes);
+    EXPECT_EQ(lineCount, "已发现垃圾文件3 个，总计大小共15Byte");
+}
 
 TEST(CleaningRunOutcomes, EachFileNotRemovedSaysWhy) {
     Core w;

@@ -61,7 +61,7 @@ private:
 // Flat tables: the index is built at every start of the program, and node-based ones cost an
 // allocation per path, to build and to free.
 struct PackageFiles::Index {
-    std::string text;                 // the lists as read, which most paths point into
+    std::string text;                  // the lists as read, which most paths point into
     std::deque<std::string> resolved;  // paths rewritten through a link, which never move
     absl::flat_hash_set<std::string_view> files;
     absl::flat_hash_set<std::string_view> folders;
