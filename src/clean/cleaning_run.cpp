@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "clean/percent_text.h"
-#include "platform/file_delete.h"
+#include "platform/folder.h"
+#include "platform/paths.h"
 #include "scan/folder_scan.h"
 
 namespace sweepwise {
@@ -135,7 +136,12 @@ void CleaningRun::handleRow(int row) {
 RowOutcome CleaningRun::remove(int row, const std::string& path) {
     m_text.assign("正在清理垃圾文件:  ").append(path);
     m_view.setActionText(m_text);
-    switch (m_exclusions.protection(realPathOf(path))) {
+    const std::string_view folder = platform::folderOf(path);
+    if (folder != m_folder) {
+        m_folder.assign(folder);
+        m_realFolder = platform::realFolder(m_folder).value_or(m_folder);
+    }
+    switch (m_exclusions.protection(m_realFolder + path.substr(folder.size()))) {
         case Exclusions::Protection::PackageOwned:
             return RowOutcome::PackageOwned;
         case Exclusions::Protection::Kept:
@@ -144,7 +150,7 @@ RowOutcome CleaningRun::remove(int row, const std::string& path) {
             break;
     }
     platform::DeleteResult result =
-        platform::deleteFile(path, m_junk.rootLength(row), m_junk.fileId(row));
+        m_deleter.remove(path, m_junk.rootLength(row), m_junk.fileId(row));
     m_strandedAt = std::move(result.strandedAt);
     return outcomeOf(result.outcome);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "junklist/junk_list.h"
+#include "platform/file_delete.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
 #include "scan/exclusions.h"
@@ -113,6 +114,9 @@ private:
     std::string m_text;
     // A second guard: a row may have been found before its file came to be kept or installed.
     Exclusions m_exclusions;
+    // The last folder of a row resolved through links, for the guard: rows come folder by folder.
+    std::string m_folder, m_realFolder;
+    platform::FileDeleter m_deleter;
 };
 
 }  // namespace sweepwise

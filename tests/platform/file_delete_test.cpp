@@ -47,6 +47,33 @@ TEST_F(FileDeleteTest, OnlyTheFileThatWasListed) {
     EXPECT_EQ(deleteFile(path, tree.root().size(), now->id).outcome, DeleteOutcome::Deleted);
 }
 
+// A deleter keeps the folders of one file open for the next: one that is swapped for a link in
+// between must not lead the next deletion outside the root.
+TEST_F(FileDeleteTest, FoldersKeptOpenBetweenFilesNeverLeadOutside) {
+    TempTree outside;
+    outside.file("f2.tmp");
+    tree.file("a/f1.tmp");
+    tree.file("a/f2.tmp");
+    tree.file("b/f3.tmp");
+    FileDeleter deleter;
+    EXPECT_EQ(deleter.remove(tree.path("a/f1.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    std::filesystem::rename(tree.path("a"), tree.path("moved"));
+    tree.link("a", outside.root());
+    // The folder the first file was reached through is the one still open: its file goes, the
+    // one the link leads to stays.
+    EXPECT_EQ(deleter.remove(tree.path("a/f2.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    EXPECT_EQ(outside.nonFolders(), std::set<std::string>{"f2.tmp"});
+    // Another folder is reached afresh.
+    EXPECT_EQ(deleter.remove(tree.path("b/f3.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    EXPECT_EQ(deleter.remove(tree.path("a/f2.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Denied);
+    EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a"});
+    EXPECT_EQ(outside.nonFolders(), std::set<std::string>{"f2.tmp"});
+}
+
 TEST_F(FileDeleteTest, LeavesWhatIsNoLongerARegularFile) {
     TempTree outside;
     outside.file("precious");
