@@ -70,15 +70,6 @@ void walkOrder(const std::string& folder, bool driveMode, Strings& files) {
     }
 }
 
-std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
-                                   const std::map<std::string, std::string>& after) {
-    std::set<std::string> paths;
-    for (const auto& [path, what] : test::removed(before, after)) {
-        paths.insert(path);
-    }
-    return paths;
-}
-
 // Runs the installed program's build on fixture locations: every folder it may read is below
 // the tree, and /var/tmp is this process's own scratch folder.
 class CliTest : public ::testing::Test {
@@ -248,7 +239,7 @@ TEST_F(CliTest, YesDeletesExactlyTheJunkItFound) {
     const Result result = run({"clean", "--yes", "--cache", "--drive", tree.path("drive")});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               (std::set<std::string>{"cache/k/c.bin", "drive/a b.tmp", "drive/\xff\xfe.bak",
                                      "drive/tab\there.chk", "drive/line\nbreak.dmp",
                                      "drive/sub/deeper/Thumbs.db"}));
@@ -264,7 +255,7 @@ TEST_F(CliTest, FilesThatMayNotGoAreToldWithTheirReasonAndExit1) {
     const auto before = test::snapshot(tree.root());
     const Result result = run({"clean", "--cache", "--yes"});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               std::set<std::string>{"cache/ok/o.tmp"});
     // In the walk's order, each with the reason.
     Strings order;
@@ -313,7 +304,7 @@ TEST_F(CliTest, FromDeletesOnlyListedFilesThatAreStillJunkBelowTheRoots) {
     const Result result =
         run({"clean", "--drive", tree.path("drive"), "--from", "-", "--yes"}, input);
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               (std::set<std::string>{"drive/\xff\xfe.bak", "drive/line\nbreak.dmp",
                                      "drive/sub/deeper/Thumbs.db"}));
     EXPECT_TRUE(std::filesystem::exists(away));
@@ -332,7 +323,7 @@ TEST_F(CliTest, NullEndedPathsGoBackThroughFromAsTheyAre) {
     const Result clean =
         run({"clean", "--null", "--yes", "--drive", tree.path("drive"), "--from", "-"}, scan.out);
     EXPECT_EQ(clean.code, 0) << clean.err;
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())).size(), expected.size());
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())).size(), expected.size());
 }
 
 TEST_F(CliTest, UsageErrorsExit2WithAMessage) {

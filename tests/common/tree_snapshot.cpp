@@ -90,4 +90,13 @@ std::map<std::string, std::string> removed(const std::map<std::string, std::stri
     return gone;
 }
 
+std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, what] : removed(before, after)) {
+        paths.insert(path);
+    }
+    return paths;
+}
+
 }  // namespace sweepwise::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace sweepwise::test {
@@ -13,5 +14,8 @@ std::map<std::string, std::string> snapshot(const std::string& folder);
 // The entries of before that are missing from after.
 std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
                                            const std::map<std::string, std::string>& after);
+// Only their paths: what a deletion took.
+std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after);
 
 }  // namespace sweepwise::test
