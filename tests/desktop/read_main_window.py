@@ -81,7 +81,7 @@ def check(window, root):
 
     drives = by_name(window, Atspi.Role.LIST, "硬盘分区")
     rows = [drives.get_child_at_index(i).get_name() for i in range(drives.get_child_count())]
-    if rows != [f"{root}/c/"]:
+    if rows != [f"{root}/c/", f"{root}/d/"]:
         fail(f"drive list: {rows}")
     print("found", len(buttons), "buttons by caption and",
           sum(len(n) for n in OPTIONS.values()), "options by caption; of the scan buttons only",
@@ -123,6 +123,7 @@ def main():
         return SKIP
     root = tempfile.mkdtemp(prefix="sweepwise-atspi-")
     try:
+        os.makedirs(os.path.join(root, "d"))
         for path, size in FIXTURE + NOT_JUNK_IN_QUICK_SCAN:
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "wb") as file:
