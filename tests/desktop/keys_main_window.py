@@ -20,6 +20,7 @@ from atspi_tools import MAIN_TITLE, Atspi, atspi_bus_starts, fail, find_window, 
 SKIP = 77
 ROWS = 1000
 MORE_ROWS = 3000  # for the cleaning run, so that it lasts while its question is asked
+# Key symbols; the registry sends ISO_Left_Tab as the Tab key with Shift held.
 KEYS = {"Tab": 0xFF09, "Shift+Tab": 0xFE20, "Return": 0xFF0D, "keypad Enter": 0xFF8D,
         "Space": 0x20, "Up": 0xFF52, "Down": 0xFF54, "Right": 0xFF53}
 FOCUSED, CHECKED = Atspi.StateType.FOCUSED, Atspi.StateType.CHECKED
@@ -115,6 +116,8 @@ class Program:
         key(key_name)
 
     def go_round(self, round_name, keys):
+        """Each key must take the focus to the next control of the round, and to that one
+        alone: the round reaches every control once and ends where it began."""
         order = ROUNDS[round_name]
         start = self.focused()
         if len(start) != 1 or start[0] not in order:
@@ -126,8 +129,6 @@ class Program:
             key(keys)
             self.wait_focus(order[at], f"after {keys} ({round_name}, {reached})")
             reached.append(order[at])
-        if sorted(reached) != sorted(order):
-            fail(f"{round_name}: {keys} reached {reached}")
         print(f"{round_name}, {self.rows()} rows in the junk list: {keys} went round",
               " ".join(reached))
 
