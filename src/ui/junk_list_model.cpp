@@ -116,19 +116,34 @@ void JunkListModel::junkSelectionChanged(int) {
 }
 
 void JunkListModel::junkListCleared() {
-    // At once: the rows the view knows of are gone from the store already.
-    beginResetModel();
-    m_shown = 0;
+    // At once: the rows the view knows of are gone from the store already. Told as rows that
+    // went, not as a reset, which would also end the accessible objects of the column heads
+    // that screen readers hold.
+    if (m_shown > 0) {
+        beginRemoveRows({}, 0, m_shown - 1);
+        m_shown = 0;
+        endRemoveRows();
+    }
     m_changedFirst = m_changedLast = 0;
-    endResetModel();
 }
 
 void JunkListModel::junkRowsRemoved() {
-    // Rows left the middle of the list: the view reads them all again, every one published.
-    beginResetModel();
-    m_shown = m_junk.count();
+    // Rows left the middle of the list and the rest closed up, every one published: the view
+    // hears that the tail went and that the rows before it changed, again without a reset.
+    const int count = m_junk.count();
+    if (count < m_shown) {
+        beginRemoveRows({}, count, m_shown - 1);
+        m_shown = count;
+        endRemoveRows();
+    } else if (count > m_shown) {
+        beginInsertRows({}, m_shown, count - 1);
+        m_shown = count;
+        endInsertRows();
+    }
     m_changedFirst = m_changedLast = 0;
-    endResetModel();
+    if (m_shown > 0 && !m_heads.isEmpty()) {
+        Q_EMIT dataChanged(index(0, 0), index(m_shown - 1, int(m_heads.size()) - 1));
+    }
 }
 
 }  // namespace sweepwise

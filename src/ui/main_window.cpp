@@ -418,7 +418,7 @@ bool Frm1::eventFilter(QObject* watched, QEvent* event) {
 
 void Frm1::keepRow(KeepWhat what) {
     if (m_core.Keep(m_rowMenu->position(), what)) {
-        m_shownSelection = 0;  // the view forgot it with the rows that went
+        m_shownSelection = 0;  // the selected row may have closed up with the others
         publish();
     }
 }

@@ -35,14 +35,18 @@ def walk(node):
             yield from walk(child)
 
 
-def wait_for(what, find, seconds=30):
+def wait_for(what, find, seconds=30, seen=None):
+    """find()'s first true value; fails after `seconds`, saying what seen() gives then."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
+        # Events that listeners wait for arrive through the main context.
+        while GLib.MainContext.default().iteration(False):
+            pass
         found = find()
         if found:
             return found
         time.sleep(0.1)
-    fail("timed out waiting for " + what)
+    fail("timed out waiting for " + what + (f"; seen: {seen()}" if seen else ""))
 
 
 def find_window(pid, title):

@@ -3,7 +3,8 @@
 Usage: read_main_window.py HOST
 HOST is the main window on fixture folders (atspi_host); this script makes the fixture, starts
 HOST on it, and checks that every button is found by its caption, that Start can be pressed,
-and that the junk list's rows and ticks can be read. Exit code 77: the AT-SPI bus did not start.
+that the junk list's rows and ticks can be read, and that every object found right after
+start-up still answers after them. Exit code 77: the AT-SPI bus did not start.
 """
 
 import os
@@ -12,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from atspi_tools import (MAIN_TITLE, Atspi, atspi_bus_starts, by_name, controls, fail,
-                         find_window, press, wait_for)
+from atspi_tools import (MAIN_TITLE, Atspi, GLib, atspi_bus_starts, by_name, controls, fail,
+                         find_window, press, wait_for, walk)
 
 SKIP = 77
 BUTTONS = ["退出(Q)", "终止扫描(B)", "关于本软件(A)", "全部清理(L)", "清理所选项(W)",
@@ -36,6 +37,36 @@ def read_rows(table):
         ticked = path.get_state_set().contains(Atspi.StateType.CHECKED)
         rows.append((path.get_name(), size.get_name(), ticked))
     return rows
+
+
+def use(node):
+    """The object's role and name, asked of the program itself (not of the client's cache)
+    together with its states and its place; None when the object is gone."""
+    try:
+        node.clear_cache()
+        node.get_state_set()
+        node.get_extents(Atspi.CoordType.SCREEN)
+        return (node.get_role().value_nick, node.get_name())
+    except GLib.Error:
+        return None
+
+
+def found_at_start_up(window):
+    """Every object of the window, found as soon as it appears and used at once."""
+    found = [(node, use(node)) for node in walk(window)]
+    gone = sum(answer is None for _, answer in found)
+    if gone:
+        fail(f"{gone} of {len(found)} objects vanished on their first use")
+    return found
+
+
+def check_still_there(found):
+    # Labels are named by their texts, which the scan changed.
+    changed = [(before, after) for before, after in ((answer, use(node)) for node, answer in found)
+               if after is None or (before != after and before[0] != "label")]
+    if changed:
+        fail(f"objects found at start-up that no longer answer as they did: {changed}")
+    print("all", len(found), "objects found right after start-up still answer as they did")
 
 
 def enabled_states(window):
@@ -66,6 +97,7 @@ def check_options_by_action(window):
 
 
 def check(window, root):
+    at_start_up = found_at_start_up(window)
     buttons = sorted(b.get_name() for b in controls(window, Atspi.Role.PUSH_BUTTON))
     if buttons != sorted(BUTTONS):
         fail(f"buttons by caption: {buttons}, expected {sorted(BUTTONS)}")
@@ -81,7 +113,7 @@ def check(window, root):
 
     drives = by_name(window, Atspi.Role.LIST, "硬盘分区")
     rows = [drives.get_child_at_index(i).get_name() for i in range(drives.get_child_count())]
-    if rows != [f"{root}/c/"]:
+    if rows != [f"{root}/c/", f"{root}/d/"]:
         fail(f"drive list: {rows}")
     print("found", len(buttons), "buttons by caption and",
           sum(len(n) for n in OPTIONS.values()), "options by caption; of the scan buttons only",
@@ -116,6 +148,7 @@ def check(window, root):
     ticked = [(path, size, True) for path, size, _ in expected]
     wait_for("the ticks", lambda: read_rows(table) == ticked)
     print("after pressing Select all, every row reads as ticked")
+    check_still_there(at_start_up)
 
 
 def main():
@@ -123,6 +156,7 @@ def main():
         return SKIP
     root = tempfile.mkdtemp(prefix="sweepwise-atspi-")
     try:
+        os.makedirs(os.path.join(root, "d"))
         for path, size in FIXTURE + NOT_JUNK_IN_QUICK_SCAN:
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "wb") as file:

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the AT-SPI check on an X display and a session bus of its own, with Qt's accessibility
-# bridge on. Usage: run_atspi.sh HOST. Exit code 77 (skipped) when no session bus can start.
+# Runs an AT-SPI check on an X display and a session bus of its own, with Qt's accessibility
+# bridge on. Usage: run_atspi.sh SCRIPT HOST, SCRIPT a client beside this file.
+# Exit code 77 (skipped) when no session bus can start.
 # The X server picks a free display itself (-displayfd): two servers started at once by
 # xvfb-run -a can pick the same one. It must not reset when its first client (the AT-SPI bus
 # launcher, which leaves the bus address on the root window) goes: a reset refuses connections.
@@ -21,4 +22,4 @@ done
 [ -s "$work/display" ] || { cat "$work/x.log"; echo "FAIL: the X server did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
     PYTHONDONTWRITEBYTECODE=1
-dbus-run-session -- /usr/bin/python3 "$here/read_main_window.py" "$1"
+dbus-run-session -- /usr/bin/python3 "$here/$1" "$2"

@@ -13,7 +13,8 @@ class JunkListModelTest : public QObject {
 private Q_SLOTS:
     void rowsReachTheViewInBatches();
     void ticksAreReadAndFlippedInTheStore();
-    void clearingResetsAtOnce();
+    void clearingRemovesTheShownRowsAtOnce();
+    void rowsTakenOutCloseUpWithoutAReset();
 };
 
 void JunkListModelTest::rowsReachTheViewInBatches() {
@@ -73,23 +74,63 @@ void JunkListModelTest::ticksAreReadAndFlippedInTheStore() {
     QVERIFY(!model.setData(model.index(3, 1), Qt::Checked, Qt::CheckStateRole));
 }
 
-void JunkListModelTest::clearingResetsAtOnce() {
+// Told as rows that went, never as a reset: a reset would also end the accessible objects of
+// the column heads, which screen readers hold while the view lives.
+void JunkListModelTest::clearingRemovesTheShownRowsAtOnce() {
     JunkList junk;
     JunkListModel model(junk);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.addColumn(QStringLiteral("path"));
+    junk.clear();  // nothing shown: nothing to tell
     junk.append("/a");
     junk.append("/b");
     model.publish();
+    junk.append("/not-shown-yet");
     junk.setChecked(2, true);
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
     junk.clear();
-    QCOMPARE(reset.count(), 1);
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 0);
+    QCOMPARE(removed.at(0).at(2).toInt(), 1);
     QCOMPARE(model.rowCount(), 0);
+    junk.clear();
+    QCOMPARE(removed.count(), 1);
     junk.append("/c");
     model.publish();  // the change to the row that went with the clear is not told
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("/c"));
+}
+
+void JunkListModelTest::rowsTakenOutCloseUpWithoutAReset() {
+    JunkList junk;
+    JunkListModel model(junk);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.addColumn(QStringLiteral("path"));
+    model.addColumn(QStringLiteral("size"));
+    for (const char* path : {"/a", "/b", "/c", "/d", "/e"}) {
+        junk.append(path);
+    }
+    model.publish();
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    junk.removeRows(
+        [](std::string_view path, std::size_t) { return path == "/b" || path == "/d"; });
+    QCOMPARE(reset.count(), 0);
+    // The last two rows went; the three before them now read what closed up into them.
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 3);
+    QCOMPARE(removed.at(0).at(2).toInt(), 4);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(0, 0));
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(2, 1));
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        rows << model.index(row, 0).data().toString();
+    }
+    QCOMPARE(rows, (QStringList{"/a", "/c", "/e"}));
 }
 
 QTEST_GUILESS_MAIN(JunkListModelTest)

@@ -506,12 +506,21 @@ void MainWindowTest::rescanWhileIdleGivesTheSecondRun() {
     World world;
     Frm1& w = world.open();
     click(w.Cmdsc);
-    int clears = 0;
     world.tree.file("temp/second.log", 1);
     w.junkList().append("/left/over");
-    QObject::connect(w.Lm->model(), &QAbstractItemModel::modelReset, &w, [&clears] { ++clears; });
+    // The rows the view showed at each clear that emptied it: the first run's four (the row
+    // added since is not shown yet), then the five of the Rescan's first Start. The clear
+    // before that Start finds the list empty and tells the view nothing.
+    QList<int> cleared;
+    QAbstractItemModel* model = w.Lm->model();
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, &w,
+                     [&cleared, model](const QModelIndex&, int first, int last) {
+                         if (first == 0 && model->rowCount() == 0) {
+                             cleared.append(last + 1);
+                         }
+                     });
     click(w.Cmdp);
-    QCOMPARE(clears, 3);
+    QCOMPARE(cleared, (QList<int>{4, 5}));
     // The second run's rows alone, in the walk's order.
     const QStringList expected =
         world.inListingOrder("temp", {"temp/a.log", "temp/second.log"}) + kQuickRows.mid(1);
