@@ -11,7 +11,15 @@ namespace sweepwise::test {
 std::map<std::string, std::string> snapshot(const std::string& folder);
 
 // The entries of before that are missing from after.
-std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
-                                           const std::map<std::string, std::string>& after);
+inline std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
+                                                  const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> gone;
+    for (const auto& [path, what] : before) {
+        if (!after.contains(path)) {
+            gone.emplace(path, what);
+        }
+    }
+    return gone;
+}
 
 }  // namespace sweepwise::test

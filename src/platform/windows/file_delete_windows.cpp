@@ -18,7 +18,8 @@ namespace sweepwise::platform {
 namespace {
 
 // Windows 10's class for POSIX-style deletion; the headers at hand lack its name.
-constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr auto kDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
+constexpr auto kDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
 
 // An entry as its folder lists it.
 struct ListedEntry {
@@ -110,22 +111,24 @@ std::optional<Folder> enter(const Folder& folder, const std::wstring& name,
 }
 
 // Asks for deletion on close. POSIX semantics take the name away at once; file systems and
-// systems that lack them (FAT, Windows before 10, Wine) get the classic request.
+// systems that lack them (FAT, Windows before 10, Wine) get the classic request. The status
+// tells a mapped file, which Win32 would report as access denied.
 DeleteOutcome deleteOnClose(HANDLE file) {
-    FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE |
-                                   FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
-    if (::SetFileInformationByHandle(file, kDispositionInfoEx, &posix, sizeof posix)) {
+    IO_STATUS_BLOCK io{};
+    ULONG posix = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    NTSTATUS status =
+        ::NtSetInformationFile(file, &io, &posix, sizeof posix, kDispositionInformationEx);
+    if (status == STATUS_INVALID_PARAMETER || status == STATUS_INVALID_INFO_CLASS ||
+        status == STATUS_NOT_SUPPORTED || status == STATUS_NOT_IMPLEMENTED) {
+        BOOLEAN classic = TRUE;
+        status =
+            ::NtSetInformationFile(file, &io, &classic, sizeof classic, kDispositionInformation);
+    }
+    if (NT_SUCCESS(status)) {
         return DeleteOutcome::Deleted;
     }
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-        error == ERROR_INVALID_FUNCTION) {
-        FILE_DISPOSITION_INFO classic{TRUE};
-        if (::SetFileInformationByHandle(file, FileDispositionInfo, &classic, sizeof classic)) {
-            return DeleteOutcome::Deleted;
-        }
-    }
-    return DeleteOutcome::Denied;
+    // Mapped into a process (being read-only was ruled out before).
+    return status == STATUS_CANNOT_DELETE ? DeleteOutcome::InUse : DeleteOutcome::Denied;
 }
 
 DeleteOutcome removeEntry(const Folder& folder, const std::wstring& name, FileId listed) {

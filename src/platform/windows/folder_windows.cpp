@@ -6,9 +6,6 @@
 #include "platform/windows/native_folder.h"
 #include "platform/windows/wtf8.h"
 
-extern "C" NTSTATUS NTAPI NtQueryFullAttributesFile(POBJECT_ATTRIBUTES attributes,
-                                                    PFILE_NETWORK_OPEN_INFORMATION information);
-
 namespace sweepwise::platform {
 
 namespace {
@@ -69,23 +66,13 @@ std::optional<Folder> Folder::openSubfolder(const char* name) const {
 }
 
 std::optional<std::int64_t> Folder::fileLength(const char* name) const {
-    auto wide = toUtf16(name);
-    if (!wide || wide->size() * sizeof(wchar_t) > 0xFFFE) {
+    // Through a handle: Wine's NtQueryFullAttributesFile, which would save it, ignores the
+    // folder a name is relative to.
+    const auto info = regularFileInfo(NativeFolder::handle(*this), name);
+    if (!info) {
         return std::nullopt;
     }
-    // One call and no handle: the length the folder's file system keeps for the entry itself.
-    UNICODE_STRING text;
-    text.Buffer = wide->data();
-    text.Length = USHORT(wide->size() * sizeof(wchar_t));
-    text.MaximumLength = text.Length;
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &text, 0, NativeFolder::handle(*this), nullptr);
-    FILE_NETWORK_OPEN_INFORMATION info{};
-    if (!NT_SUCCESS(::NtQueryFullAttributesFile(&attributes, &info)) ||
-        !isRegularFile(info.FileAttributes)) {
-        return std::nullopt;
-    }
-    return info.EndOfFile.QuadPart;
+    return lengthOf(*info);
 }
 
 std::optional<FileInfo> Folder::fileInfo(const char* name) const {
@@ -214,7 +201,8 @@ std::optional<std::string> realFolder(const std::string& path) {
     if (!opened) {
         return std::nullopt;
     }
-    std::wstring final(MAX_PATH, L'\0');
+    // Room for the longest path: a call too short would have to be made again.
+    std::wstring final(32 * 1024, L'\0');
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(opened.get(), final.data(),
                                                          DWORD(final.size()), FILE_NAME_NORMALIZED);

@@ -78,23 +78,17 @@ std::optional<std::string> profileFolder(const char* oldName, const KNOWNFOLDERI
     return knownFolder(id);
 }
 
-// At most three characters of the prefix, never half a surrogate pair; a separator would put the
-// file into another folder.
+// The system takes the first three UTF-16 units of the prefix: never let that be half a
+// surrogate pair. A separator would put the file into another folder.
 std::wstring nameStem(std::string_view prefix) {
-    if (prefix.empty()) {
-        return L"TMP";
+    std::wstring stem = toUtf16(prefix).value_or(L"").substr(0, 3);
+    if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) {
+        stem.pop_back();
     }
-    std::wstring wide = toUtf16(prefix).value_or(L"TMP");
-    std::wstring stem;
-    int characters = 0;
-    for (const wchar_t c : wide) {
-        const bool low = c >= 0xDC00 && c <= 0xDFFF;
-        if (!(low && !stem.empty()) && ++characters > 3) {
-            break;
-        }
-        stem.push_back(c == L'\\' || c == L'/' ? L'_' : c);
+    for (wchar_t& c : stem) {
+        c = c == L'\\' || c == L'/' ? L'_' : c;
     }
-    return stem;
+    return stem.empty() ? L"TMP" : stem;
 }
 
 }  // namespace
