@@ -15,10 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "app/qt_ui_services.h"
 #include "platform/system.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/main_window.h"
+#include "ui/qt_ui_services.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ double cleanOnce(int files) {
 
     BenchSystem system;
     sweepwise::QtUiServices ui(system);
-    sweepwise::Frm1 window(system, ui);
-    ui.setRefresh([&window](bool lists) { window.publish(lists); });
+    sweepwise::App app(system, ui);
+    sweepwise::Frm1& window = app.window();
     window.show();
     for (int i = 0; i < files; ++i) {
         const std::string path = root + "junk" + std::to_string(i) + ".tmp";

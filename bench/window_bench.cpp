@@ -56,14 +56,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "app/qt_ui_services.h"
 #include "find_arguments.h"
 #include "floor_walk.h"
 #include "junk_names.h"
 #include "manifest.h"
 #include "platform/system.h"
+#include "ui/app.h"
+#include "ui/fonts.h"
+#include "ui/main_window.h"
+#include "ui/qt_ui_services.h"
 
 namespace sweepwise::bench {
 namespace {
@@ -118,26 +119,20 @@ struct PumpRecord {
     float eventsMs = 0;
 };
 
-// The before-events hook: it times the window's publish() and, through the clock the pump reads
-// next, Qt's event processing. Records are kept in memory and summarised after the scan.
+// The before-events hook: through the clock readings around it, it times the window's
+// publish(), which the pump runs between its first clock reading and this hook, and Qt's event
+// processing, after which the pump reads the clock again. Records are kept in memory and
+// summarised after the scan.
 class PumpProbe {
 public:
     // Enough for a few minutes of pumps, so the vector grows rarely during a scan.
     PumpProbe() { m_records.reserve(1 << 16); }
 
-    // The refresh, when it is due, comes right before the events are let through.
-    void refresh(Frm1& window, bool lists) {
-        const auto start = Clock::now();
-        window.publish(lists);
-        m_publishMs = static_cast<float>(msBetween(start, Clock::now()));
-    }
-
     void beforeEvents(Frm1& window) {
         PumpRecord record;
         record.start = Clock::now();
         record.rows = window.junkList().count();
-        record.publishMs = m_publishMs;
-        m_publishMs = 0;
+        record.publishMs = static_cast<float>(msBetween(m_lastRead, record.start));
         m_publishEnd = record.start;
         m_records.push_back(record);
         m_awaitingEventsEnd = true;
@@ -145,6 +140,7 @@ public:
 
     // The pump reads the clock right after processEvents(); nothing else reads it meanwhile.
     void clockRead(Clock::time_point now) {
+        m_lastRead = now;
         if (m_awaitingEventsEnd) {
             m_awaitingEventsEnd = false;
             m_records.back().eventsMs = static_cast<float>(msBetween(m_publishEnd, now));
@@ -160,8 +156,8 @@ public:
 private:
     std::vector<PumpRecord> m_records;
     Clock::time_point m_publishEnd;
+    Clock::time_point m_lastRead;
     bool m_awaitingEventsEnd = false;
-    float m_publishMs = 0;
 };
 
 // Every location points at the generated tree or at nothing.
@@ -194,20 +190,20 @@ struct Session {
     BenchSystem system;
     QtUiServices ui{system};
     PumpProbe probe;
-    std::unique_ptr<Frm1> window;
+    std::unique_ptr<App> app;
+    Frm1* window = nullptr;
 
     Session(std::optional<std::string> temp, std::vector<std::string> drives) {
         system.temp = std::move(temp);
         system.drives = std::move(drives);
-        window = std::make_unique<Frm1>(system, ui);
-        ui.setRefresh([this](bool lists) { probe.refresh(*window, lists); });
+        app = std::make_unique<App>(system, ui);
+        window = &app->window();
         ui.setBeforeEvents([this] { probe.beforeEvents(*window); });
         system.probe = &probe;
     }
     ~Session() {
-        ui.setRefresh({});
         ui.setBeforeEvents({});
-        window.reset();
+        app.reset();
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop junk-file cleaner")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Sweepwise finds junk files in the temporary folders, the cache and on whole drives, lists\n"
     "them with their sizes and deletes the files you tick. Files in use, write-protected files\n"
-    "and anything reached through a link are never deleted.")
+    "and anything reached through a link are never deleted. sweepwise-cli does the same from\n"
+    "the command line, for scripts and scheduled cleaning.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -14,6 +14,8 @@ packages=(
     # file, which CPack uses to find the programs), and the AT-SPI bus with its Python client.
     desktop-file-utils appstream dpkg-dev file
     dbus at-spi2-core python3-gi gir1.2-atspi-2.0
+    # The command line's manual page is checked with groff.
+    groff-base
     # Fuzzing: clang with libFuzzer's runtime.
     clang libclang-rt-14-dev
 )

@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "clean/percent_text.h"
-#include "platform/file_delete.h"
+#include "platform/folder.h"
+#include "platform/paths.h"
 #include "scan/folder_scan.h"
 
 namespace sweepwise {
@@ -15,9 +16,62 @@ struct RowFailure : std::runtime_error {
     RowFailure() : std::runtime_error("row not handled") {}
 };
 
+RowOutcome outcomeOf(platform::DeleteOutcome outcome) {
+    switch (outcome) {
+        case platform::DeleteOutcome::Deleted:
+            return RowOutcome::Deleted;
+        case platform::DeleteOutcome::Gone:
+            return RowOutcome::Vanished;
+        case platform::DeleteOutcome::Swapped:
+            return RowOutcome::Swapped;
+        case platform::DeleteOutcome::InUse:
+            return RowOutcome::InUse;
+        case platform::DeleteOutcome::WriteProtected:
+            return RowOutcome::WriteProtected;
+        case platform::DeleteOutcome::Denied:
+            return RowOutcome::Denied;
+        case platform::DeleteOutcome::NotPutBack:
+            return RowOutcome::NotPutBack;
+    }
+    return RowOutcome::Denied;
+}
+
 }  // namespace
 
+std::string_view outcomeName(RowOutcome outcome) {
+    switch (outcome) {
+        case RowOutcome::Deleted:
+            return "deleted";
+        case RowOutcome::NotTicked:
+            return "not-ticked";
+        case RowOutcome::Absent:
+            return "absent";
+        case RowOutcome::InUse:
+            return "in-use";
+        case RowOutcome::WriteProtected:
+            return "write-protected";
+        case RowOutcome::PackageOwned:
+            return "package-owned";
+        case RowOutcome::Kept:
+            return "kept";
+        case RowOutcome::Vanished:
+            return "vanished";
+        case RowOutcome::Swapped:
+            return "swapped";
+        case RowOutcome::Denied:
+            return "denied";
+        case RowOutcome::NotPutBack:
+            return "not-put-back";
+        case RowOutcome::RowGone:
+            return "row-gone";
+    }
+    return "denied";
+}
+
 void CleaningRun::pause(int milliseconds) {
+    if (m_pacing == Pacing::Unpaused) {
+        return;
+    }
     m_ui.pump();
     m_system.sleep(milliseconds);
     m_ui.pump();
@@ -58,19 +112,20 @@ void CleaningRun::Delf(int start) {
 }
 
 void CleaningRun::handleRow(int row) {
+    m_failure = RowOutcome::RowGone;  // until the row has been read
     // Copied: the pause at the end of the row may change the list.
     const std::string path(m_junk.path(row));
-    const std::size_t rootLength = m_junk.rootLength(row);
-    if (FileExists(path) && m_junk.checked(row)) {
-        m_text.assign("正在清理垃圾文件:  ").append(path);
-        m_view.setActionText(m_text);
-        if (m_exclusions.protects(realPathOf(path)) ||
-            platform::deleteFile(path, rootLength, m_junk.fileId(row)).outcome !=
-                platform::DeleteOutcome::Deleted) {
-            throw RowFailure();
-        }
+    RowOutcome outcome = RowOutcome::Absent;
+    if (FileExists(path)) {
+        outcome = m_junk.checked(row) ? remove(row, path) : RowOutcome::NotTicked;
     }
+    if (outcome > RowOutcome::Absent) {
+        m_failure = outcome;
+        throw RowFailure();
+    }
+    const std::int64_t size = m_junk.size(row);
     raiseProgress();
+    m_view.rowHandled(path, size, outcome);
     m_text.assign("已完成")
         .append(PercentText(m_value, m_maximum, m_view.decimalPoint()))
         .append("%");
@@ -78,9 +133,32 @@ void CleaningRun::handleRow(int row) {
     pause(3);
 }
 
+RowOutcome CleaningRun::remove(int row, const std::string& path) {
+    m_text.assign("正在清理垃圾文件:  ").append(path);
+    m_view.setActionText(m_text);
+    const std::string_view folder = platform::folderOf(path);
+    if (folder != m_folder) {
+        m_folder.assign(folder);
+        m_realFolder = platform::realFolder(m_folder).value_or(m_folder);
+    }
+    switch (m_exclusions.protection(m_realFolder + path.substr(folder.size()))) {
+        case Exclusions::Protection::PackageOwned:
+            return RowOutcome::PackageOwned;
+        case Exclusions::Protection::Kept:
+            return RowOutcome::Kept;
+        case Exclusions::Protection::None:
+            break;
+    }
+    platform::DeleteResult result =
+        m_deleter.remove(path, m_junk.rootLength(row), m_junk.fileId(row));
+    m_strandedAt = std::move(result.strandedAt);
+    return outcomeOf(result.outcome);
+}
+
 void CleaningRun::raiseProgress() {
     // The progress never passes its maximum: a run whose list grew under it stops there.
     if (m_value + 1 > m_maximum) {
+        m_failure = RowOutcome::RowGone;
         throw RowFailure();
     }
     m_value += 1;
@@ -99,10 +177,12 @@ bool CleaningRun::recordFailure(int& next) {
     const int failed = static_cast<int>(m_value);
     // A row that is gone cannot be read for the record either: nothing is kept for it.
     if (m_junk.contains(failed)) {
-        m_notRemoved.push_back(
-            {std::string(m_junk.path(failed)), m_junk.rootLength(failed), m_junk.fileId(failed)});
-        m_view.showNotRemoved(m_notRemoved.back().path);
+        m_notRemoved.push_back({std::string(m_junk.path(failed)), m_junk.rootLength(failed),
+                                m_junk.fileId(failed), m_failure, std::move(m_strandedAt)});
+        m_view.showNotRemoved(m_notRemoved.back());
+        m_view.rowHandled(m_notRemoved.back().path, m_junk.size(failed), m_failure);
     }
+    m_strandedAt.clear();
     next = failed + 1;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,30 @@ struct DeleteResult {
     std::string strandedAt;
 };
 
-// Deletes the regular file at path. The path's first rootLength bytes are the root it was found
-// under: the file is reached from there without following a link or crossing a mount, so
-// nothing outside the root is ever deleted, whatever was swapped in since. A file that a
-// program holds open or mapped, or that is write-protected, is left alone; so is any other file
-// than the one listed, when its identity is known.
-DeleteResult deleteFile(std::string_view path, std::size_t rootLength, FileId listed = {});
+// Deletes regular files one after the other. The path's first rootLength bytes are the root it
+// was found under: the file is reached from there without following a link or crossing a
+// mount, so nothing outside the root is ever deleted, whatever was swapped in since. A file
+// that a program holds open or mapped, or that is write-protected, is left alone; so is any
+// other file than the one listed, when its identity is known.
+class FileDeleter {
+public:
+    FileDeleter();
+    ~FileDeleter();
+    FileDeleter(const FileDeleter&) = delete;
+    FileDeleter& operator=(const FileDeleter&) = delete;
+
+    // The folders on the way to a file stay open for the next one: a file in the same folders
+    // is reached through them rather than again from its root.
+    DeleteResult remove(std::string_view path, std::size_t rootLength, FileId listed = {});
+
+    struct Chain;
+
+private:
+    std::unique_ptr<Chain> m_chain;
+};
+
+inline DeleteResult deleteFile(std::string_view path, std::size_t rootLength, FileId listed = {}) {
+    return FileDeleter().remove(path, rootLength, listed);
+}
 
 }  // namespace sweepwise::platform

@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace sweepwise::platform {
 
@@ -18,18 +17,21 @@ public:
     static std::shared_ptr<const PackageFiles> loadDpkg(const std::string& adminFolder);
 
     // Both take paths whose folders are resolved through links; a folder ends with "/".
-    bool owns(std::string_view path) const { return m_files.contains(path); }
-    bool holdsFilesIn(std::string_view folder) const { return m_folders.contains(folder); }
+    bool owns(std::string_view path) const;
+    bool holdsFilesIn(std::string_view folder) const;
 
-    std::size_t size() const { return m_files.size(); }
+    std::size_t size() const;
+
+    ~PackageFiles();
+    PackageFiles(const PackageFiles&) = delete;
+    PackageFiles& operator=(const PackageFiles&) = delete;
+
+    // The backend's own index of the paths.
+    struct Index;
 
 private:
-    PackageFiles() = default;
-
-    std::string m_text;                          // the lists as read, which most paths point into
-    std::unordered_set<std::string> m_resolved;  // paths rewritten through a link
-    std::unordered_set<std::string_view> m_files;
-    std::unordered_set<std::string_view> m_folders;
+    explicit PackageFiles(std::unique_ptr<Index> index);
+    std::unique_ptr<Index> m_index;
 };
 
 }  // namespace sweepwise::platform

@@ -38,6 +38,11 @@ public:
     // The files that installed packages own, or null where the system keeps no package
     // database.
     virtual std::shared_ptr<const PackageFiles> installedPackageFiles() { return nullptr; }
+    // Whether installedPackageFiles() would give any, without reading them.
+    virtual bool keepsPackageDatabase() { return installedPackageFiles() != nullptr; }
+    // Starts reading the package database in a thread of its own, so that the first scan need
+    // not wait for it; installedPackageFiles() takes what it read.
+    virtual void readPackageFilesAhead() {}
     // The file that lists what the user chose to keep, or nothing where no folder for it is known.
     virtual std::optional<std::string> keepListPath() { return std::nullopt; }
 };
@@ -54,11 +59,10 @@ public:
     void sleep(int milliseconds) override;
     // Read once, and again only when the database has changed since.
     std::shared_ptr<const PackageFiles> installedPackageFiles() override;
+    bool keepsPackageDatabase() override;
     std::optional<std::string> keepListPath() override;
 
-    // Starts reading the package database in a thread of its own, so that the first scan need
-    // not wait for it; installedPackageFiles() takes what it read.
-    void readPackageFilesAhead();
+    void readPackageFilesAhead() override;
 
 private:
     static std::int64_t packageDatabaseStamp();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
+#include <utility>
 
 namespace sweepwise::platform {
 
@@ -29,6 +31,20 @@ public:
     virtual int messageBox(std::string_view text, int flags, std::string_view title) = 0;
     // Ends the whole program at once: no handler runs, no window gets a say.
     [[noreturn]] virtual void endProgram() = 0;
+
+    // What brings the front end's views up to date before events run; `lists` says whether the
+    // lists may be brought up to date too. The front end installs it once.
+    void setRefresh(std::function<void(bool lists)> refresh) { m_refresh = std::move(refresh); }
+
+protected:
+    void refresh(bool lists) {
+        if (m_refresh) {
+            m_refresh(lists);
+        }
+    }
+
+private:
+    std::function<void(bool lists)> m_refresh;
 };
 
 }  // namespace sweepwise::platform

@@ -24,8 +24,9 @@ std::string realPathOf(std::string_view path) {
     return real->append(path.substr(folder.size()));
 }
 
-std::string Exclusions::reload(platform::System& system) {
-    m_packages = system.installedPackageFiles();
+std::string Exclusions::reload(platform::System& system, Packages when) {
+    m_packagesLater = when == Packages::AfterTheWalk && system.keepsPackageDatabase();
+    m_packages = m_packagesLater ? nullptr : system.installedPackageFiles();
     std::vector<std::string> problems;
     KeepList kept = readKeepList(system, problems);
     m_keptFiles.clear();
@@ -47,8 +48,16 @@ std::string Exclusions::reload(platform::System& system) {
     return notice;
 }
 
+void Exclusions::takePackageFiles(platform::System& system) {
+    if (m_packagesLater) {
+        m_packagesLater = false;
+        m_packages = system.installedPackageFiles();
+    }
+}
+
 bool Exclusions::skipsFolder(std::string_view folder, bool driveMode) const {
-    if (driveMode && m_packages == nullptr && (folder == "/usr/" || folder == "/boot/")) {
+    if (driveMode && m_packages == nullptr && !m_packagesLater &&
+        (folder == "/usr/" || folder == "/boot/")) {
         return true;
     }
     return std::ranges::any_of(
@@ -65,8 +74,15 @@ bool Exclusions::excludes(std::string_view path) const {
            (!m_keptFiles.empty() && m_keptFiles.contains(std::string(path)));
 }
 
-bool Exclusions::protects(std::string_view path) const {
-    return excludes(path) || skipsFolder(platform::folderOf(path), false);
+Exclusions::Protection Exclusions::protection(std::string_view path) const {
+    if (m_packages != nullptr && m_packages->owns(path)) {
+        return Protection::PackageOwned;
+    }
+    if ((!m_keptFiles.empty() && m_keptFiles.contains(std::string(path))) ||
+        skipsFolder(platform::folderOf(path), false)) {
+        return Protection::Kept;
+    }
+    return Protection::None;
 }
 
 }  // namespace sweepwise

@@ -35,6 +35,43 @@ std::string FoundCountText(int count, std::int64_t bytes) {
     return text;
 }
 
+std::optional<platform::FileInfo> RecordableFile(std::string_view root, bool driveMode,
+                                                 std::string_view path,
+                                                 const Exclusions* exclusions) {
+    if (!root.ends_with(platform::kPathSeparator) || !path.starts_with(root) ||
+        path.size() == root.size() || endsInIndexDat(path) || (driveMode && !meetsJunkRule(path))) {
+        return std::nullopt;
+    }
+    auto folder = platform::Folder::openRoot(std::string(root));
+    std::string real = platform::realFolder(std::string(root)).value_or(std::string(root));
+    if (exclusions != nullptr && exclusions->skipsFolder(real, driveMode)) {
+        return std::nullopt;
+    }
+    std::string_view rest = path.substr(root.size());
+    std::string name;
+    for (std::size_t next; folder && (next = rest.find(platform::kPathSeparator)) != rest.npos;) {
+        name.assign(rest.substr(0, next));
+        rest.remove_prefix(next + 1);
+        real.append(name).push_back(platform::kPathSeparator);
+        // The walk enters no dot-folder and no folder it leaves out.
+        if (name.empty() || name.starts_with('.') ||
+            (exclusions != nullptr && exclusions->skipsFolder(real, driveMode))) {
+            return std::nullopt;
+        }
+        folder = folder->openSubfolder(name.c_str());
+    }
+    name.assign(rest);
+    if (!folder || name.empty() || name == "." || name == ".." ||
+        (exclusions != nullptr && exclusions->excludes(real + name))) {
+        return std::nullopt;
+    }
+    auto file = folder->fileInfo(name.c_str());
+    if (!file || file->length == 0) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 bool FileExists(const std::string& path) {
     const auto length = platform::fileLength(path);
     return length && *length != 0;
@@ -129,6 +166,7 @@ bool FolderScan::pump(Walk& walk) {
         return false;
     }
     showTexts(walk);
+    m_view.walkingAt(walk.path);
     m_ui.pump();
     if (walk.readAhead && (!m_state.SearchRunning || m_state.StopRequested)) {
         walk.readAhead->stop();  // the rest of the walk reads little or nothing

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "junklist/junk_list.h"
+#include "platform/folder.h"
 #include "platform/ui_services.h"
 #include "scan/scan_state.h"
 #include "scan/scan_view.h"
@@ -11,10 +14,7 @@
 namespace sweepwise {
 
 namespace platform {
-class Folder;
-class FolderListing;
 class ReadAhead;
-struct FileInfo;
 }  // namespace platform
 
 class Exclusions;
@@ -24,6 +24,14 @@ bool FileExists(const std::string& path);
 
 // The count line: "已发现垃圾文件N 个，总计大小共MByte".
 std::string FoundCountText(int count, std::int64_t bytes);
+
+// Whether a search of the root (in drive mode or not) would record the file at the path as it
+// is now: below the root, reached as the walk reaches it (no dot-folder, no link, no other
+// mount, nothing left out), non-empty and junk by the mode's rules. Gives its length and
+// identity then.
+std::optional<platform::FileInfo> RecordableFile(std::string_view root, bool driveMode,
+                                                 std::string_view path,
+                                                 const Exclusions* exclusions);
 
 // Walks root folders depth-first and records their junk files in the junk list. Searches may
 // nest: a command run from the event pump can start another search while one is paused.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "junklist/junk_list.h"
 #include "platform/system.h"
@@ -14,6 +15,12 @@
 namespace sweepwise {
 
 enum class ScanOption { StandardJunk, InternetCache, Cookies, SelectedDrives };
+
+// A root a run searches, and whether in drive mode.
+struct ScanRoot {
+    std::string path;
+    bool driveMode = false;
+};
 
 // What a scan run reads and writes of the main window. Options are read at the moment the run
 // reaches them, so a change made during a run counts for the roots it has yet to reach.
@@ -45,9 +52,21 @@ public:
     void Stop();
     void Rescan();
 
+    // The roots a Start would search now, in its order, with the options as they are.
+    std::vector<ScanRoot> selectedRoots();
+    // Reads afresh what the runs leave out, as Start does, and tells the user of a keep list
+    // that could not be used.
+    void reloadExclusions();
+    // Where no window shows the rows as they come: the package files are taken after each walk
+    // rather than before, and leaveOutPackageFiles() then takes their rows out.
+    void setPackagesAfterTheWalk(bool after) { m_packagesAfterTheWalk = after; }
+    // Takes the rows of package files out of the list; gives how many went.
+    int leaveOutPackageFiles();
+    const Exclusions& exclusions() const { return m_exclusions; }
+
 private:
-    void searchJunkFolder(const std::optional<std::string>& root);
-    void searchStandardJunk();
+    template <typename Search>
+    void forEachSelectedRoot(Search&& search);
     static std::optional<std::string> asRoot(std::optional<std::string> folder);
 
     ScanState& m_state;
@@ -56,6 +75,7 @@ private:
     platform::System& m_system;
     ScanRunView& m_view;
     Exclusions m_exclusions;
+    bool m_packagesAfterTheWalk = false;
     std::string m_lastNotice;  // what the keep list's problems last told the user
 };
 

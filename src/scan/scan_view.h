@@ -11,6 +11,9 @@ public:
     virtual ~ScanView() = default;
     virtual void setStatusText(std::string_view text) = 0;  // lls
     virtual void setCountText(std::string_view text) = 0;   // Lf
+    // Where the walk is whenever it lets events run: the folder it visits or the file it looks
+    // at. Only a view that shows more than the labels needs it.
+    virtual void walkingAt(std::string_view /*path*/) {}
 };
 
 }  // namespace sweepwise

@@ -55,7 +55,7 @@ public:
 };
 
 // Runs a chosen command at a pump call, as a click handled during the pump would, and answers
-// message boxes as a script says.
+// message boxes as a script says. Like the real pump, it first brings the views up to date.
 class TestUi : public platform::UiServices {
 public:
     struct Shown {
@@ -70,9 +70,13 @@ public:
     std::function<int(const Shown&)> answer = [](const Shown&) { return platform::kAnswerOk; };
     int endCode = 3;
     bool pumpingNow = false;  // what pumping() says, as the real pump does while events run
+    bool refreshes = true;    // whether a pump brings the views up to date, as the real one can
 
     void pump() override {
         ++pumps;
+        if (refreshes) {
+            refresh(true);
+        }
         if (onPump) {
             onPump();
         }

@@ -6,11 +6,12 @@
 #include <string>
 #include <thread>
 
-#include "app/enter_key.h"
-#include "app/fonts.h"
-#include "app/main_window.h"
-#include "app/qt_ui_services.h"
 #include "common/fake_system.h"
+#include "ui/app.h"
+#include "ui/enter_key.h"
+#include "ui/fonts.h"
+#include "ui/main_window.h"
+#include "ui/qt_ui_services.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ int main(int argc, char* argv[]) {
     system.drives = {root + "/c/"};
 
     sweepwise::QtUiServices ui(system);
-    sweepwise::Frm1 window(system, ui);
-    ui.setRefresh([&window](bool lists) { window.publish(lists); });
+    sweepwise::App program(system, ui);
+    sweepwise::Frm1& window = program.window();
     window.show();
     // No window manager gives it the keyboard: it takes it, as a desktop would give it.
     window.activateWindow();

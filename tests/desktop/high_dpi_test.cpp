@@ -12,8 +12,8 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/controls.h"
 #include "desktop/window_states.h"
+#include "ui/controls.h"
 
 using namespace sweepwise;
 using test::forEachWindow;

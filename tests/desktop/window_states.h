@@ -6,10 +6,10 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/about_window.h"
-#include "app/app_world.h"
-#include "app/new_version_window.h"
-#include "clean/cleaning_window.h"
+#include "ui/about_window.h"
+#include "ui/app_world.h"
+#include "ui/cleaning_window.h"
+#include "ui/new_version_window.h"
 
 namespace sweepwise::test {
 
@@ -35,7 +35,6 @@ inline void forEachWindow(const std::function<void(QWidget*)>& f) {
     f(w.newVersionWindow());
     bool seen = false;
     world.ui.onPump = [&] {
-        w.publish();
         Frmdel* cleaning = w.cleaningWindow();
         if (!seen && cleaning != nullptr && cleaning->run().everyRowHandled()) {
             seen = true;

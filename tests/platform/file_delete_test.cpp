@@ -8,6 +8,7 @@
 
 #include "common/fixture.h"
 #include "platform/file_delete.h"
+#include "platform/folder.h"
 
 namespace sweepwise::platform {
 namespace {
@@ -31,6 +32,46 @@ TEST_F(FileDeleteTest, DeletesExactlyTheFileAskedFor) {
     EXPECT_EQ(remove("\xff\xfe.tmp"), DeleteOutcome::Deleted);
     EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a/b/kept.tmp"});
     EXPECT_EQ(remove("a/b/junk.tmp"), DeleteOutcome::Gone);
+}
+
+TEST_F(FileDeleteTest, OnlyTheFileThatWasListed) {
+    const std::string path = tree.file("a/listed.tmp");
+    const auto listed = Folder::openRoot(tree.path("a/"))->fileInfo("listed.tmp");
+    ASSERT_TRUE(listed);
+    // Another file comes to stand under the name, as when a program saves by renaming.
+    const std::string other = tree.file("a/other.tmp", 2);
+    std::filesystem::rename(other, path);
+    EXPECT_EQ(deleteFile(path, tree.root().size(), listed->id).outcome, DeleteOutcome::Swapped);
+    EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a/listed.tmp"});
+    const auto now = Folder::openRoot(tree.path("a/"))->fileInfo("listed.tmp");
+    EXPECT_EQ(deleteFile(path, tree.root().size(), now->id).outcome, DeleteOutcome::Deleted);
+}
+
+// A deleter keeps the folders of one file open for the next: one that is swapped for a link in
+// between must not lead the next deletion outside the root.
+TEST_F(FileDeleteTest, FoldersKeptOpenBetweenFilesNeverLeadOutside) {
+    TempTree outside;
+    outside.file("f2.tmp");
+    tree.file("a/f1.tmp");
+    tree.file("a/f2.tmp");
+    tree.file("b/f3.tmp");
+    FileDeleter deleter;
+    EXPECT_EQ(deleter.remove(tree.path("a/f1.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    std::filesystem::rename(tree.path("a"), tree.path("moved"));
+    tree.link("a", outside.root());
+    // The folder the first file was reached through is the one still open: its file goes, the
+    // one the link leads to stays.
+    EXPECT_EQ(deleter.remove(tree.path("a/f2.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    EXPECT_EQ(outside.nonFolders(), std::set<std::string>{"f2.tmp"});
+    // Another folder is reached afresh.
+    EXPECT_EQ(deleter.remove(tree.path("b/f3.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Deleted);
+    EXPECT_EQ(deleter.remove(tree.path("a/f2.tmp"), tree.root().size()).outcome,
+              DeleteOutcome::Denied);
+    EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"a"});
+    EXPECT_EQ(outside.nonFolders(), std::set<std::string>{"f2.tmp"});
 }
 
 TEST_F(FileDeleteTest, LeavesWhatIsNoLongerARegularFile) {

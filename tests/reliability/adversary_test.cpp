@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_world.h"
-#include "app/main_window.h"
 #include "common/tree_snapshot.h"
+#include "ui/app_world.h"
+#include "ui/main_window.h"
 
 using namespace sweepwise;
 using test::click;
@@ -241,11 +241,11 @@ void AdversaryTest::swapsDuringScansAndRunsNeverReachOutsideTheRoot() {
     test::TestUi ui;
     system.temp = arena.root;
     system.drives = {arena.root};
-    Frm1 w(system, ui);
+    App app(system, ui);
+    Frm1& w = app.window();
     w.show();
     int pumps = 0;
     ui.onPump = [&] {
-        w.publish();
         if (++pumps % 8 == 0) {
             sched_yield();  // lets the adversary in between the walk's steps on a busy machine
         }

@@ -13,9 +13,9 @@
 #include <optional>
 #include <set>
 
-#include "app/app_world.h"
-#include "clean/cleaning_window.h"
 #include "common/tree_snapshot.h"
+#include "ui/app_world.h"
+#include "ui/cleaning_window.h"
 
 using namespace sweepwise;
 using test::click;
@@ -69,13 +69,14 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
     Frm1& w = world.open();
     click(w.Cmdsc);
     QCOMPARE(w.junkList().count(), 7);
+    const QStringList held = world.inListingOrder(
+        "temp", {"temp/mapped.log", "temp/after-scan.log", "temp/during-run.log"});
 
     // Opened by other processes once the scan is over: one before the run, one during it.
     HeldByAnotherProcess afterScan(world.tree.path("temp/after-scan.log"),
                                    HeldByAnotherProcess::Hold::Open);
     std::unique_ptr<HeldByAnotherProcess> duringRun;
     world.ui.onPump = [&] {
-        w.publish();
         if (!duringRun && w.cleaningWindow() != nullptr) {
             duringRun = std::make_unique<HeldByAnotherProcess>(
                 world.tree.path("temp/during-run.log"), HeldByAnotherProcess::Hold::Open);
@@ -88,9 +89,7 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
     QCOMPARE(removedPaths(before, test::snapshot(world.tree.root())), expected);
 
     // The three come back unticked, in their rows' order, with the count of files not removed.
-    const QStringList rows = world.rows();
-    QCOMPARE(QSet<QString>(rows.begin(), rows.end()),
-             (QSet<QString>{"temp/mapped.log", "temp/after-scan.log", "temp/during-run.log"}));
+    QCOMPARE(world.rows(), held);
     QCOMPARE(rowsLeft(world).size(), 3);
     QCOMPARE(world.shown(w.Lf), QString::fromUtf8("未清除文件3个。您可以关闭其他的程序后重试。"));
 }

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_world.h"
-#include "app/main_window.h"
 #include "common/tree_snapshot.h"
+#include "ui/app_world.h"
+#include "ui/main_window.h"
 
 using namespace sweepwise;
 using test::click;
@@ -332,9 +332,9 @@ void RandomTreesTest::runSeed(std::uint64_t seed, bool driveMode) {
     } else {
         system.temp = generator.root();
     }
-    Frm1 w(system, ui);
+    App app(system, ui);
+    Frm1& w = app.window();
     w.show();
-    ui.onPump = [&w] { w.publish(); };
     if (driveMode) {
         click(w.Op2);
         for (QAbstractButton* box : {w.Ch1, w.Ch2, w.Ch3}) {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_world.h"
+#include "ui/app_world.h"
 
 using namespace sweepwise;
 using test::click;

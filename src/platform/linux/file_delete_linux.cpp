@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file_delete.h"
 #include "platform/folder.h"
@@ -114,8 +116,9 @@ DeleteOutcome missingOr(DeleteOutcome otherwise) {
 // is put back. Should the put-back fail, the entry stays under the private name, which is told.
 DeleteResult unlinkIfStill(int folder, const char* name, const struct stat& entry) {
     static unsigned moves = 0;
+    static const int process = int(::getpid());
     char aside[64];
-    std::snprintf(aside, sizeof aside, ".sweepwise-deleting-%d-%u", int(::getpid()), ++moves);
+    std::snprintf(aside, sizeof aside, ".sweepwise-deleting-%d-%u", process, ++moves);
     if (::renameat2(folder, name, folder, aside, RENAME_NOREPLACE) != 0) {
         // A file system that cannot rename this way still gets the plain deletion.
         if (errno == EINVAL && ::unlinkat(folder, name, 0) == 0) {
@@ -183,10 +186,7 @@ DeleteResult removeEntry(const Folder& folder, const std::string& name, FileId l
 
     DeleteResult result = unlinkIfStill(dir, name.c_str(), entry);
     if (fd >= 0) {
-        if (leased) {
-            ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        }
-        ::close(fd);
+        ::close(fd);  // which ends the lease
     }
     return result;
 }
@@ -197,36 +197,67 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-DeleteResult deleteFile(std::string_view path, std::size_t rootLength, FileId listed) {
+// The folders reached for the last file: the root's path and, for each folder below it, its
+// name and the folder opened through it.
+struct FileDeleter::Chain {
+    struct Below {
+        std::string name;
+        Folder folder;
+    };
+    std::string root;
+    std::vector<Below> below;
+    std::optional<Folder> rootFolder;
+};
+
+FileDeleter::FileDeleter() : m_chain(std::make_unique<Chain>()) {}
+FileDeleter::~FileDeleter() = default;
+
+DeleteResult FileDeleter::remove(std::string_view path, std::size_t rootLength, FileId listed) {
     if (rootLength == 0 || rootLength > path.size() || path[rootLength - 1] != '/') {
         return {DeleteOutcome::Denied, {}};
     }
-    auto folder = Folder::openRoot(std::string(path.substr(0, rootLength)));
-    if (!folder) {
+    Chain& chain = *m_chain;
+    const std::string_view root = path.substr(0, rootLength);
+    if (!chain.rootFolder || chain.root != root) {
+        chain.below.clear();
+        chain.root.assign(root);
+        chain.rootFolder = Folder::openRoot(chain.root);
+    }
+    if (!chain.rootFolder) {
+        chain.root.clear();
         return {DeleteOutcome::Gone, {}};
     }
     std::string_view rest = path.substr(rootLength);
-    std::string name;
-    for (auto slash = rest.find('/'); slash != std::string_view::npos; slash = rest.find('/')) {
-        name.assign(rest.substr(0, slash));
+    std::size_t depth = 0;
+    for (auto slash = rest.find('/'); slash != std::string_view::npos;
+         slash = rest.find('/'), ++depth) {
+        const std::string_view name = rest.substr(0, slash);
         rest.remove_prefix(slash + 1);
-        if (!isPlainName(name)) {
+        if (depth < chain.below.size() && chain.below[depth].name == name) {
+            continue;  // open from the file before
+        }
+        chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
+        const std::string plain(name);
+        if (!isPlainName(plain)) {
             return {DeleteOutcome::Denied, {}};
         }
-        auto subfolder = folder->openSubfolder(name.c_str());
+        const Folder& parent = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
+        auto subfolder = parent.openSubfolder(plain.c_str());
         if (!subfolder) {
             struct stat entry {};
-            const bool there = ::fstatat(NativeFolder::fd(*folder), name.c_str(), &entry,
+            const bool there = ::fstatat(NativeFolder::fd(parent), plain.c_str(), &entry,
                                          AT_SYMLINK_NOFOLLOW) == 0;
             return {there ? DeleteOutcome::Denied : missingOr(DeleteOutcome::Denied), {}};
         }
-        folder = std::move(subfolder);
+        chain.below.push_back({plain, std::move(*subfolder)});
     }
-    name.assign(rest);
+    chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
+    const std::string name(rest);
     if (!isPlainName(name)) {
         return {DeleteOutcome::Denied, {}};
     }
-    DeleteResult result = removeEntry(*folder, name, listed);
+    const Folder& folder = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
+    DeleteResult result = removeEntry(folder, name, listed);
     if (result.outcome == DeleteOutcome::NotPutBack) {
         result.strandedAt.insert(0, path.substr(0, path.size() - name.size()));
     }

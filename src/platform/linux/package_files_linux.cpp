@@ -1,9 +1,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
 #include <climits>
 #include <cstdlib>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "platform/package_files.h"
@@ -50,10 +53,34 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::string> m_resolved;
+    absl::flat_hash_map<std::string, std::string> m_resolved;
 };
 
 }  // namespace
+
+// Flat tables: the index is built at every start of the program, and node-based ones cost an
+// allocation per path, to build and to free.
+struct PackageFiles::Index {
+    std::string text;                  // the lists as read, which most paths point into
+    std::deque<std::string> resolved;  // paths rewritten through a link, which never move
+    absl::flat_hash_set<std::string_view> files;
+    absl::flat_hash_set<std::string_view> folders;
+};
+
+PackageFiles::PackageFiles(std::unique_ptr<Index> index) : m_index(std::move(index)) {}
+PackageFiles::~PackageFiles() = default;
+
+bool PackageFiles::owns(std::string_view path) const {
+    return m_index->files.contains(path);
+}
+
+bool PackageFiles::holdsFilesIn(std::string_view folder) const {
+    return m_index->folders.contains(folder);
+}
+
+std::size_t PackageFiles::size() const {
+    return m_index->files.size();
+}
 
 std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& adminFolder) {
     const std::string info = adminFolder + "/info";
@@ -61,7 +88,7 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
     if (folder == nullptr) {
         return nullptr;
     }
-    std::shared_ptr<PackageFiles> files(new PackageFiles);
+    auto index = std::make_unique<Index>();
     std::string contents;
     bool anyList = false;
     while (const dirent* entry = ::readdir(folder)) {
@@ -72,9 +99,9 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
         if (readSmallFile(info + '/' + entry->d_name, kLargestList, contents) ==
             ReadOutcome::Read) {
             anyList = true;
-            files->m_text.append(contents);
-            if (!files->m_text.empty() && files->m_text.back() != '\n') {
-                files->m_text.push_back('\n');
+            index->text.append(contents);
+            if (!index->text.empty() && index->text.back() != '\n') {
+                index->text.push_back('\n');
             }
         }
     }
@@ -88,7 +115,7 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
         std::size_t number = 0;
         forEachLine(contents, [&](std::string_view line) {
             if (number++ % 3 == 1) {
-                files->m_text.append(line).push_back('\n');
+                index->text.append(line).push_back('\n');
             }
         });
     }
@@ -96,14 +123,15 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
     FolderResolver resolver;
     std::string_view lastFolder;
     const std::string* folderPath = nullptr;
-    files->m_files.reserve(files->m_text.size() / 48);
-    forEachLine(files->m_text, [&](std::string_view path) {
+    index->files.reserve(index->text.size() / 48);
+    forEachLine(index->text, [&](std::string_view path) {
         if (!path.starts_with('/') || path == "/." || path.ends_with('/')) {
             return;
         }
         const std::size_t slash = path.rfind('/');
         // A list names the files of one folder together: most lines share the last one's.
-        if (path.substr(0, slash) != lastFolder || folderPath == nullptr) {
+        const bool newFolder = path.substr(0, slash) != lastFolder || folderPath == nullptr;
+        if (newFolder) {
             lastFolder = path.substr(0, slash);
             folderPath = &resolver.resolve(lastFolder);
         }
@@ -111,12 +139,14 @@ std::shared_ptr<const PackageFiles> PackageFiles::loadDpkg(const std::string& ad
         if (folderPath->size() != slash + 1 || path.compare(0, slash + 1, *folderPath) != 0) {
             std::string real = *folderPath;
             real.append(path.substr(slash + 1));
-            stored = *files->m_resolved.insert(std::move(real)).first;
+            stored = index->resolved.emplace_back(std::move(real));
         }
-        files->m_files.insert(stored);
-        files->m_folders.insert(stored.substr(0, stored.rfind('/') + 1));
+        index->files.insert(stored);
+        if (newFolder) {
+            index->folders.insert(stored.substr(0, folderPath->size()));
+        }
     });
-    return files;
+    return std::shared_ptr<const PackageFiles>(new PackageFiles(std::move(index)));
 }
 
 }  // namespace sweepwise::platform

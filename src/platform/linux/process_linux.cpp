@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/process.h"
 
 namespace sweepwise::platform {
@@ -10,6 +12,16 @@ void endProgramNow(int code) {
 
 bool runsAsAdministrator() {
     return ::geteuid() == 0;
+}
+
+void prepareStandardStreams() {}
+
+bool errorStreamIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
+    return {argv + std::min(argc, 1), argv + argc};
 }
 
 }  // namespace sweepwise::platform

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -151,6 +152,25 @@ std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
         m_packagesStamp = stamp;
     }
     return m_packages;
+}
+
+bool HostSystem::keepsPackageDatabase() {
+    if (m_packages != nullptr || m_ahead.valid()) {
+        return true;
+    }
+    DIR* info = ::opendir("/var/lib/dpkg/info");
+    if (info == nullptr) {
+        return false;
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(info)) {
+        if (std::string_view(entry->d_name).ends_with(".list")) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(info);
+    return found;
 }
 
 std::optional<std::string> HostSystem::keepListPath() {

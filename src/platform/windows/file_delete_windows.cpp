@@ -1,5 +1,7 @@
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_delete.h"
 #include "platform/folder.h"
@@ -36,14 +38,22 @@ bool isMissing(NTSTATUS status) {
 // reparse point even where opening it would follow it (Wine follows a Unix link whatever the
 // flags), and its file index shows whether what is opened next is the entry looked at.
 NTSTATUS lookUp(HANDLE folder, const std::wstring& name, ListedEntry& entry) {
+    // A handle keeps the name it was first asked about for good: each look-up gets a fresh one.
+    UniqueHandle listing;
+    NTSTATUS status = openRelative(folder, L"", FILE_LIST_DIRECTORY,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_DIRECTORY_FILE, listing);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
     alignas(8) char buffer[sizeof(FILE_ID_FULL_DIR_INFORMATION) + 512 * sizeof(wchar_t)];
     UNICODE_STRING mask;
     mask.Buffer = const_cast<wchar_t*>(name.data());
     mask.Length = USHORT(name.size() * sizeof(wchar_t));
     mask.MaximumLength = mask.Length;
     IO_STATUS_BLOCK io{};
-    const NTSTATUS status =
-        ::NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+    status =
+        ::NtQueryDirectoryFile(listing.get(), nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
                                FileIdFullDirectoryInformation, TRUE, &mask, TRUE);
     if (status == STATUS_NO_MORE_FILES) {
         return STATUS_OBJECT_NAME_NOT_FOUND;
@@ -169,33 +179,65 @@ DeleteOutcome removeEntry(const Folder& folder, const std::wstring& name, FileId
 
 }  // namespace
 
-DeleteResult deleteFile(std::string_view path, std::size_t rootLength, FileId listed) {
+// The folders reached for the last file: the root's path and, for each folder below it, its
+// name and the folder opened through it.
+struct FileDeleter::Chain {
+    struct Below {
+        std::string name;
+        Folder folder;
+    };
+    std::string root;
+    std::vector<Below> below;
+    std::optional<Folder> rootFolder;
+};
+
+FileDeleter::FileDeleter() : m_chain(std::make_unique<Chain>()) {}
+FileDeleter::~FileDeleter() = default;
+
+DeleteResult FileDeleter::remove(std::string_view path, std::size_t rootLength, FileId listed) {
     if (rootLength == 0 || rootLength > path.size() || path[rootLength - 1] != '\\') {
         return {DeleteOutcome::Denied, {}};
     }
-    auto folder = Folder::openRoot(std::string(path.substr(0, rootLength)));
-    if (!folder) {
+    Chain& chain = *m_chain;
+    const std::string_view root = path.substr(0, rootLength);
+    if (!chain.rootFolder || chain.root != root) {
+        chain.below.clear();
+        chain.root.assign(root);
+        chain.rootFolder = Folder::openRoot(chain.root);
+    }
+    if (!chain.rootFolder) {
+        chain.root.clear();
         return {DeleteOutcome::Gone, {}};
     }
     std::string_view rest = path.substr(rootLength);
-    for (auto slash = rest.find('\\'); slash != std::string_view::npos; slash = rest.find('\\')) {
-        const auto name = plainName(rest.substr(0, slash));
-        rest.remove_prefix(slash + 1);
-        if (!name) {
+    std::size_t depth = 0;
+    for (auto separator = rest.find('\\'); separator != std::string_view::npos;
+         separator = rest.find('\\'), ++depth) {
+        const std::string_view name = rest.substr(0, separator);
+        rest.remove_prefix(separator + 1);
+        if (depth < chain.below.size() && chain.below[depth].name == name) {
+            continue;  // open from the file before
+        }
+        chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
+        const auto wide = plainName(name);
+        if (!wide) {
             return {DeleteOutcome::Denied, {}};
         }
+        const Folder& parent = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
         DeleteOutcome failure = DeleteOutcome::Denied;
-        auto subfolder = enter(*folder, *name, failure);
+        auto subfolder = enter(parent, *wide, failure);
         if (!subfolder) {
             return {failure, {}};
         }
-        folder = std::move(subfolder);
+        chain.below.push_back({std::string(name), std::move(*subfolder)});
     }
+    chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
     const auto name = plainName(rest);
     if (!name) {
         return {DeleteOutcome::Denied, {}};
     }
-    return {removeEntry(*folder, *name, listed), {}};
+    const Folder& folder = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
+    return {removeEntry(folder, *name, listed), {}};
 }
 
 }  // namespace sweepwise::platform

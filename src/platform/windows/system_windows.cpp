@@ -170,6 +170,10 @@ std::shared_ptr<const PackageFiles> HostSystem::installedPackageFiles() {
     return nullptr;
 }
 
+bool HostSystem::keepsPackageDatabase() {
+    return false;
+}
+
 void HostSystem::readPackageFilesAhead() {}
 
 std::optional<std::string> HostSystem::keepListPath() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/fixture.h"
 #include "common/tree_snapshot.h"
@@ -34,6 +35,25 @@ TEST(FileDeleteTest, DeletesExactlyTheFileAtAnyDepth) {
               (std::map<std::string, std::string>{{"sub\\deeper\\b.tmp", "file 3 0"},
                                                   {cjk, "file 2 0"}}));
     EXPECT_EQ(test::snapshot(tree.root()).size(), before.size() - 2);
+}
+
+// One deleter keeps the folders of one file open for the next: each file is still looked up
+// afresh in them.
+TEST(FileDeleteTest, OneDeleterDeletesFileAfterFileThroughTheSameFolders) {
+    TempTree tree;
+    const std::vector<std::string> files{
+        "a.tmp", "b.tmp", "sub\\c.tmp", "sub\\d.tmp", "sub\\deeper\\e.tmp", "f.tmp"};
+    for (const std::string& file : files) {
+        tree.file(file, 1);
+    }
+    tree.file("sub\\kept.tmp", 1);
+    FileDeleter deleter;
+    for (const std::string& file : files) {
+        EXPECT_EQ(deleter.remove(tree.path(file), tree.root().size()).outcome,
+                  DeleteOutcome::Deleted)
+            << file;
+    }
+    EXPECT_EQ(tree.nonFolders(), std::set<std::string>{"sub\\kept.tmp"});
 }
 
 TEST(FileDeleteTest, DeletesTheListedFileWhenItsIdentityMatches) {
