@@ -10,7 +10,7 @@
 # network drive, so that no fixed drive of the prefix leads to the host's own files.
 set -euo pipefail
 
-state=$1 arch=$2
+state=$(realpath -m "$1") arch=$2
 shift 2
 export WINEPREFIX="$state/prefix"
 export WINEDEBUG=-all

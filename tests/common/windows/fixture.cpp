@@ -311,8 +311,10 @@ HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path, Hold hold) {
     std::wstring helper(self, length);
     helper.resize(helper.rfind(L'\\') + 1);
     helper += L"sweepwise_hold_file.exe";
-    std::wstring line = L"\"" + helper + L"\" " + (hold == Hold::Open ? L"open" : L"map") + L" \"" +
-                        *toUtf16(path) + L"\"";
+    const wchar_t* mode = hold == Hold::Open             ? L"open"
+                          : hold == Hold::OpenSharingAll ? L"share"
+                                                         : L"map";
+    std::wstring line = L"\"" + helper + L"\" " + mode + L" \"" + *toUtf16(path) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

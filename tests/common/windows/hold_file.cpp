@@ -1,6 +1,7 @@
 // Holds a file the way another program would, until its standard input ends:
-//   sweepwise_hold_file open PATH   open without sharing
-//   sweepwise_hold_file map PATH    mapped into memory, its handles closed
+//   sweepwise_hold_file open PATH    open without sharing
+//   sweepwise_hold_file share PATH   open, letting others read, write and delete it
+//   sweepwise_hold_file map PATH     mapped into memory, its handles closed
 // Writes "y" to standard output once it holds the file, "n" when it cannot.
 #include <windows.h>
 // After windows.h, which it builds on.
@@ -18,8 +19,12 @@ int main() {
         return 2;
     }
     const bool map = std::wcscmp(arguments[1], L"map") == 0;
-    HANDLE file = ::CreateFileW(arguments[2], GENERIC_READ, map ? FILE_SHARE_READ : 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD share = map ? FILE_SHARE_READ
+                        : std::wcscmp(arguments[1], L"share") == 0
+                            ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                            : 0;
+    HANDLE file = ::CreateFileW(arguments[2], GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     bool held = file != INVALID_HANDLE_VALUE;
     if (held && map) {
         const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);

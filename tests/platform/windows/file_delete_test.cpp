@@ -175,6 +175,10 @@ TEST_P(HeldTest, AFileAnotherProcessHoldsIsInUseAndStays) {
 INSTANTIATE_TEST_SUITE_P(Holds, HeldTest,
                          ::testing::Values(HeldCase{"open_without_sharing",
                                                     HeldByAnotherProcess::Hold::Open},
+                                           // Only an open that itself shares nothing
+                                           // sees this one.
+                                           HeldCase{"open_sharing_everything",
+                                                    HeldByAnotherProcess::Hold::OpenSharingAll},
                                            HeldCase{"mapped_with_its_handles_closed",
                                                     HeldByAnotherProcess::Hold::MappedThenClosed}),
                          [](const auto& info) { return std::string(info.param.name); });

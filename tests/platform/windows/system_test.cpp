@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -174,18 +175,47 @@ TEST(SystemTest, SleepWaitsAtLeastAsLongAsAsked) {
     EXPECT_GE(system.now(), start);
 }
 
-void exitNine() {
-    std::_Exit(9);
+// Armed only in the death test's child: the C runtime's exit handler, which exit() would run.
+bool g_exitHandlerArmed = false;
+
+void sayHandlerRan() {
+    if (g_exitHandlerArmed) {
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "handler ran", 11, &written, nullptr);
+    }
 }
 
-// At once means that not even the C runtime's exit handlers run: one here would change the code.
+// Matches the output of a death test that holds neither of two texts.
+class Lacks : public ::testing::MatcherInterface<const std::string&> {
+public:
+    Lacks(std::string first, std::string second)
+        : m_first(std::move(first)), m_second(std::move(second)) {}
+    bool MatchAndExplain(const std::string& output,
+                         ::testing::MatchResultListener*) const override {
+        return output.find(m_first) == std::string::npos &&
+               output.find(m_second) == std::string::npos;
+    }
+    void DescribeTo(std::ostream* os) const override {
+        *os << "holds neither \"" << m_first << "\" nor \"" << m_second << '"';
+    }
+
+private:
+    std::string m_first, m_second;
+};
+
+// Neither exit() nor ExitProcess: the first runs the C runtime's handlers, the second every
+// library's detach handler, among them the C runtime's, which writes out buffered output.
 TEST(ProcessDeathTest, EndingTheProgramRunsNoHandler) {
     EXPECT_EXIT(
         {
-            std::atexit(exitNine);
+            std::atexit(sayHandlerRan);
+            g_exitHandlerArmed = true;
+            std::setvbuf(stderr, nullptr, _IOFBF, 4096);
+            std::fputs("left in the buffer", stderr);
             endProgramNow(7);
         },
-        ::testing::ExitedWithCode(7), "");
+        ::testing::ExitedWithCode(7),
+        ::testing::MakeMatcher(new Lacks("handler ran", "left in the buffer")));
 }
 
 }  // namespace
