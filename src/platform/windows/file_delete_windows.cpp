@@ -21,7 +21,6 @@ namespace {
 
 // Windows 10's class for POSIX-style deletion; the headers at hand lack its name.
 constexpr auto kDispositionInformationEx = static_cast<FILE_INFORMATION_CLASS>(64);
-constexpr auto kDispositionInformation = static_cast<FILE_INFORMATION_CLASS>(13);
 
 // An entry as its folder lists it.
 struct ListedEntry {
@@ -132,7 +131,7 @@ DeleteOutcome deleteOnClose(HANDLE file) {
         status == STATUS_NOT_SUPPORTED || status == STATUS_NOT_IMPLEMENTED) {
         BOOLEAN classic = TRUE;
         status =
-            ::NtSetInformationFile(file, &io, &classic, sizeof classic, kDispositionInformation);
+            ::NtSetInformationFile(file, &io, &classic, sizeof classic, FileDispositionInformation);
     }
     if (NT_SUCCESS(status)) {
         return DeleteOutcome::Deleted;
