@@ -66,12 +66,13 @@ void JunkList::clear() {
     }
 }
 
-int JunkList::removeRows(const std::function<bool(std::string_view path)>& picks) {
+int JunkList::removeRows(
+    const std::function<bool(std::string_view path, std::size_t rootLength)>& picks) {
     int kept = 0;
     int selected = 0;
     for (int position = 1; position <= m_count; ++position) {
         const Row current = row(position);
-        if (picks(current.path())) {
+        if (picks(current.path(), current.rootLength)) {
             continue;
         }
         row(++kept) = current;

@@ -42,9 +42,9 @@ public:
     // stand under its name from being deleted in its place.
     int append(std::string_view path, std::size_t rootLength = 0, platform::FileId id = {});
     void clear();
-    // Takes out every row whose path the test picks; the others close up in their order. Gives
-    // how many went.
-    int removeRows(const std::function<bool(std::string_view path)>& picks);
+    // Takes out every row whose path (with its root's length) the test picks; the others close
+    // up in their order. Gives how many went.
+    int removeRows(const std::function<bool(std::string_view path, std::size_t rootLength)>& picks);
 
     // A row's path stays valid until the list is cleared.
     std::string_view path(int position) const { return row(position).path(); }

@@ -94,7 +94,7 @@ KeepOutcome KeepRow(JunkList& junk, ScanState& state, platform::System& system, 
             return {false, "无法写入保留列表 " + *file + "，未能保留 " + quoted(line) + "。"};
     }
 
-    junk.removeRows([&](std::string_view row) {
+    junk.removeRows([&](std::string_view row, std::size_t) {
         return what == KeepWhat::File ? row == line : row.starts_with(line);
     });
     state.JunkBytes = 0;

@@ -98,16 +98,16 @@ void ScanRun::Start() {
 
 int ScanRun::leaveOutPackageFiles() {
     m_exclusions.takePackageFiles(m_system);
-    // Rows come folder by folder: each folder is resolved once.
-    std::string folder, real;
-    const int removed = m_junk.removeRows([&](std::string_view path) {
-        const std::string_view in = platform::folderOf(path);
-        if (in != folder) {
-            folder.assign(in);
-            real = platform::realFolder(folder).value_or(folder);
+    // A walk follows no link below its root: a row's real path is its root's, resolved once,
+    // followed by the rest of its path.
+    std::string root, realRoot, real;
+    const int removed = m_junk.removeRows([&](std::string_view path, std::size_t rootLength) {
+        if (path.substr(0, rootLength) != root) {
+            root.assign(path.substr(0, rootLength));
+            realRoot = platform::realFolder(root).value_or(root);
         }
-        return m_exclusions.protection(real + std::string(path.substr(in.size()))) ==
-               Exclusions::Protection::PackageOwned;
+        real.assign(realRoot).append(path.substr(rootLength));
+        return m_exclusions.protection(real) == Exclusions::Protection::PackageOwned;
     });
     if (removed > 0) {
         m_state.JunkBytes = 0;

@@ -8,7 +8,6 @@
 
 namespace sweepwise {
 
-// True when the program runs with an effective user id of 0.
 // How a link is handed to the desktop's browser: a program, its arguments and the whole
 // environment it gets.
 struct LinkLaunch {

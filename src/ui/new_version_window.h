@@ -35,8 +35,12 @@ public:
 };
 
 // Loads the web-engine browser on first call; a stand-in that says why where it cannot load,
-// and always as root: the engine is not to run as root, with its sandbox or without.
+// and always as root: the engine is not to run as root, with its sandbox or without. Where Qt
+// was built without the web engine, the page that opens in the desktop's browser instead.
 BrowserFactory webEngineBrowser();
+
+// A page that opens each address it is given in the desktop's browser and says so.
+BrowserFactory desktopBrowserPage();
 
 // The browser of the new-version window: the web engine for a normal user, as root a view that
 // runs no script (text_browser.h).

@@ -70,15 +70,6 @@ void walkOrder(const std::string& folder, bool driveMode, Strings& files) {
     }
 }
 
-std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
-                                   const std::map<std::string, std::string>& after) {
-    std::set<std::string> paths;
-    for (const auto& [path, what] : test::removed(before, after)) {
-        paths.insert(path);
-    }
-    return paths;
-}
-
 // Runs the installed program's build on fixture locations: every folder it may read is below
 // the tree, and /var/tmp is this process's own scratch folder.
 class CliTest : public ::testing::Test {
@@ -93,7 +84,8 @@ protected:
         }
     }
 
-    Result run(const Args& arguments, const std::string& input = {}) {
+    // With `terminal`, standard error is a terminal's (a pseudo-terminal this test reads).
+    Result run(const Args& arguments, const std::string& input = {}, bool terminal = false) {
         const std::string in = tree.path("out/in"), out = tree.path("out/out"),
                           err = tree.path("out/err");
         std::ofstream(in, std::ios::binary) << input;
@@ -115,11 +107,17 @@ protected:
         }
         envp.push_back(nullptr);
 
+        const int master = terminal ? ::posix_openpt(O_RDWR | O_NOCTTY) : -1;
+        if (terminal && (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+            return {};
+        }
+        const std::string slave = terminal ? ::ptsname(master) : "";
         const pid_t child = ::fork();
         if (child == 0) {
             const int fds[] = {::open(in.c_str(), O_RDONLY),
                                ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
-                               ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+                               terminal ? ::open(slave.c_str(), O_RDWR | O_NOCTTY)
+                                        : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
             for (int i = 0; i < 3; ++i) {
                 ::dup2(fds[i], i);
             }
@@ -128,7 +126,17 @@ protected:
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+        std::string shown;
+        if (terminal) {
+            char buffer[4096];
+            ::fcntl(master, F_SETFL, O_NONBLOCK);
+            for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+                shown.append(buffer, std::size_t(n));
+            }
+            ::close(master);
+        }
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out),
+                terminal ? shown : readFile(err)};
     }
 
     // A drive of junk and non-junk, with names that are no valid UTF-8 and that hold a tab
@@ -248,7 +256,7 @@ TEST_F(CliTest, YesDeletesExactlyTheJunkItFound) {
     const Result result = run({"clean", "--yes", "--cache", "--drive", tree.path("drive")});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               (std::set<std::string>{"cache/k/c.bin", "drive/a b.tmp", "drive/\xff\xfe.bak",
                                      "drive/tab\there.chk", "drive/line\nbreak.dmp",
                                      "drive/sub/deeper/Thumbs.db"}));
@@ -264,7 +272,7 @@ TEST_F(CliTest, FilesThatMayNotGoAreToldWithTheirReasonAndExit1) {
     const auto before = test::snapshot(tree.root());
     const Result result = run({"clean", "--cache", "--yes"});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               std::set<std::string>{"cache/ok/o.tmp"});
     // In the walk's order, each with the reason.
     Strings order;
@@ -313,7 +321,7 @@ TEST_F(CliTest, FromDeletesOnlyListedFilesThatAreStillJunkBelowTheRoots) {
     const Result result =
         run({"clean", "--drive", tree.path("drive"), "--from", "-", "--yes"}, input);
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())),
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())),
               (std::set<std::string>{"drive/\xff\xfe.bak", "drive/line\nbreak.dmp",
                                      "drive/sub/deeper/Thumbs.db"}));
     EXPECT_TRUE(std::filesystem::exists(away));
@@ -332,7 +340,24 @@ TEST_F(CliTest, NullEndedPathsGoBackThroughFromAsTheyAre) {
     const Result clean =
         run({"clean", "--null", "--yes", "--drive", tree.path("drive"), "--from", "-"}, scan.out);
     EXPECT_EQ(clean.code, 0) << clean.err;
-    EXPECT_EQ(removedPaths(before, test::snapshot(tree.root())).size(), expected.size());
+    EXPECT_EQ(test::removedPaths(before, test::snapshot(tree.root())).size(), expected.size());
+}
+
+// On a terminal a progress line comes and goes before the total; the rows are as without it.
+TEST_F(CliTest, ATerminalSeesOneLineOfProgress) {
+    makeDrive("drive");
+    const Result plain = run({"scan", "--drive", tree.path("drive")});
+    const Result shown = run({"scan", "--drive", tree.path("drive")}, {}, true);
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_EQ(shown.out, plain.out);
+    // The terminal turns each line break into a return and a line break.
+    const std::string total = "已发现垃圾文件5 个，总计大小共26Byte\r\n";
+    ASSERT_TRUE(shown.err.ends_with(total)) << shown.err;
+    const std::string progress = shown.err.substr(0, shown.err.size() - total.size());
+    EXPECT_TRUE(progress.starts_with("\r\x1b[K0 个文件，0 Byte  " + tree.path("drive/")))
+        << progress;
+    EXPECT_TRUE(progress.ends_with("\r\x1b[K")) << progress;
+    EXPECT_EQ(progress.find('\n'), std::string::npos) << progress;
 }
 
 TEST_F(CliTest, UsageErrorsExit2WithAMessage) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace sweepwise::test {
@@ -20,6 +21,15 @@ inline std::map<std::string, std::string> removed(const std::map<std::string, st
         }
     }
     return gone;
+}
+// Only their paths: what a deletion took.
+inline std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
+                                          const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, what] : removed(before, after)) {
+        paths.insert(path);
+    }
+    return paths;
 }
 
 }  // namespace sweepwise::test

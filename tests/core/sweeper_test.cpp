@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -106,6 +107,10 @@ struct RunCase {
     int temporaryFiles;  // files the temporary folder's locator left behind
     int clears;
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunTest : public ::testing::TestWithParam<RunCase> {};
 
@@ -228,6 +233,10 @@ struct CleaningCase {
     float progress;  // where the progress ends, of a maximum of `files`
 };
 
+void PrintTo(const CleaningCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CleaningRunTest : public ::testing::TestWithParam<CleaningCase> {};
 
 TEST_P(CleaningRunTest, AccountsForEveryRow) {
@@ -256,11 +265,7 @@ TEST_P(CleaningRunTest, AccountsForEveryRow) {
     w.core.CleanSelected();
     const auto after = test::snapshot(w.tree.root());
 
-    std::set<std::string> deleted;
-    for (const auto& [path, what] : test::removed(before, after)) {
-        deleted.insert(path);
-    }
-    EXPECT_EQ(deleted, c.deleted);
+    EXPECT_EQ(test::removedPaths(before, after), c.deleted);
     EXPECT_EQ(w.rows(), c.rowsAfter);
     for (int i = 1; i <= junk.count(); ++i) {
         EXPECT_EQ(junk.size(i), JunkList::kNoSize);  // put back with no size and no tick

@@ -34,7 +34,9 @@ TEST(JunkListTest, RemovedRowsLeaveTheOthersInOrderWithTheirSizesTicksAndSelecti
     RecordingObserver observer;
     list.setObserver(&observer);
 
-    EXPECT_EQ(list.removeRows([](std::string_view path) { return path.starts_with("/k/"); }), 2);
+    EXPECT_EQ(
+        list.removeRows([](std::string_view path, std::size_t) { return path.starts_with("/k/"); }),
+        2);
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(list.path(1), "/t/b");
     EXPECT_EQ(list.path(2), "/t/d");
@@ -47,10 +49,11 @@ TEST(JunkListTest, RemovedRowsLeaveTheOthersInOrderWithTheirSizesTicksAndSelecti
     EXPECT_EQ(observer.events, std::vector<std::string>{"removed"});
 
     // Nothing picked: nothing changes and nobody is told.
-    EXPECT_EQ(list.removeRows([](std::string_view) { return false; }), 0);
+    EXPECT_EQ(list.removeRows([](std::string_view, std::size_t) { return false; }), 0);
     EXPECT_EQ(observer.events.size(), 1u);
     // The selected row itself gone: no row is selected.
-    EXPECT_EQ(list.removeRows([](std::string_view path) { return path == "/t/e"; }), 1);
+    EXPECT_EQ(list.removeRows([](std::string_view path, std::size_t) { return path == "/t/e"; }),
+              1);
     EXPECT_EQ(list.selected(), 0);
     EXPECT_THROW(list.path(3), std::out_of_range);
 }

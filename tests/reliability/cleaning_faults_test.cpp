@@ -28,15 +28,6 @@ namespace {
 constexpr const char* kQuickFiles[] = {"temp/a.log", "wintemp/w.txt", "net/n/cache.bin",
                                        "cookies/user@site.txt"};
 
-std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
-                                   const std::map<std::string, std::string>& after) {
-    std::set<std::string> gone;
-    for (const auto& [path, what] : test::removed(before, after)) {
-        gone.insert(path);
-    }
-    return gone;
-}
-
 QStringList rowsLeft(World& world) {
     QStringList rows = world.rows();
     for (int row = 1; row <= world.window->junkList().count(); ++row) {
@@ -86,7 +77,7 @@ void CleaningFaultsTest::filesInUseComeBackAsRowsNotRemoved() {
     click(w.command8);
     QVERIFY(duringRun);
     std::set<std::string> expected(std::begin(kQuickFiles), std::end(kQuickFiles));
-    QCOMPARE(removedPaths(before, test::snapshot(world.tree.root())), expected);
+    QCOMPARE(test::removedPaths(before, test::snapshot(world.tree.root())), expected);
 
     // The three come back unticked, in their rows' order, with the count of files not removed.
     QCOMPARE(world.rows(), held);
@@ -141,7 +132,7 @@ void CleaningFaultsTest::entriesReplacedBetweenScanAndClean() {
 
     // The others go; what took the file's place stays, and nothing is put back for it.
     std::set<std::string> expected(std::begin(kQuickFiles), std::end(kQuickFiles));
-    QCOMPARE(removedPaths(before, test::snapshot(world.tree.root())), expected);
+    QCOMPARE(test::removedPaths(before, test::snapshot(world.tree.root())), expected);
     QCOMPARE(outside.nonFolders(), std::set<std::string>{"precious.log"});
     QCOMPARE(w.junkList().count(), 0);
     if (sock >= 0) {
@@ -180,7 +171,7 @@ void CleaningFaultsTest::fileDeeperThanPathMaxIsDeleted() {
     click(w.command8);
     std::set<std::string> expected(std::begin(kQuickFiles), std::end(kQuickFiles));
     expected.insert(relative + "deep.log");
-    QCOMPARE(removedPaths(before, test::snapshot(world.tree.root())), expected);
+    QCOMPARE(test::removedPaths(before, test::snapshot(world.tree.root())), expected);
     QCOMPARE(w.junkList().count(), 0);
 }
 

@@ -683,6 +683,9 @@ void MainWindowTest::listShowsPathBytesDecodedAndSizes() {
 
 void MainWindowTest::webEngineWaitsForTheNewVersionWindow() {
     World world;
+#ifndef SWEEPWISE_BROWSER_MODULE
+    QSKIP("this Qt has no web engine");
+#else
     // This test runs where the program runs, beside the browser library: a load before the
     // window opens would find it.
     QVERIFY(QFile::exists(QCoreApplication::applicationDirPath() +
@@ -695,6 +698,7 @@ void MainWindowTest::webEngineWaitsForTheNewVersionWindow() {
     const QByteArray mapped = maps.readAll();
     QVERIFY(!mapped.contains(SWEEPWISE_BROWSER_MODULE));
     QVERIFY(!mapped.contains("WebEngine"));
+#endif
 }
 
 void MainWindowTest::exitAndCloseDuringAScanEndTheProgramAtOnce_data() {

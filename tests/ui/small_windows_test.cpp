@@ -1,8 +1,10 @@
+#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
+#include "platform/process.h"
 #include "ui/about_window.h"
 #include "ui/app_world.h"
 #include "ui/cleaning_window.h"
@@ -77,6 +79,13 @@ private Q_SLOTS:
     void newVersionNavigatesOncePerOpening();
     void newVersionAsLaidOut();
     void bothOpenDuringAScanAndACleaningRunWithoutDisturbingThem();
+    void withoutAWebEngineThePageOpensInTheDesktopsBrowser();
+
+public Q_SLOTS:
+    void openUrl(const QUrl& address) { m_opened << address; }
+
+private:
+    QList<QUrl> m_opened;
 };
 
 void SmallWindowsTest::aboutOpensOnceAndAnewAfterClosing() {
@@ -219,6 +228,34 @@ void SmallWindowsTest::bothOpenDuringAScanAndACleaningRunWithoutDisturbingThem()
     QCOMPARE(world.system.sleeps, (std::vector<int>{50, 50, 3, 3, 3, 3}));
     QVERIFY(w.aboutWindow() != nullptr && w.newVersionWindow() != nullptr);
     QCOMPARE(RecordingBrowser::navigations.size(), 2);
+}
+
+// What a Qt without the web engine shows: the page goes to the desktop's browser, never as
+// root, and the window says which.
+void SmallWindowsTest::withoutAWebEngineThePageOpensInTheDesktopsBrowser() {
+    const bool asRoot = platform::runsAsAdministrator();
+    if (asRoot &&
+        (!qEnvironmentVariableIsEmpty("SUDO_UID") || !qEnvironmentVariableIsEmpty("PKEXEC_UID"))) {
+        QSKIP("root under sudo or pkexec: the desktop user's own browser would start");
+    }
+    m_opened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+    auto* window = new Frmnew(desktopBrowserPage());
+    window->show();
+    const auto* text = window->W1->findChild<QLabel*>();
+    QVERIFY(text != nullptr);
+    if (asRoot) {
+        QCOMPARE(m_opened, QList<QUrl>());
+        QCOMPARE(text->text(),
+                 QString::fromUtf8("程序以 root 身份运行，且不知道桌面用户是谁：链接没有打开。"));
+    } else {
+        QCOMPARE(m_opened, QList<QUrl>{kNewVersionPage});
+        QCOMPARE(text->text(), QString::fromUtf8("新版本页面已在默认浏览器中打开：") +
+                                   kNewVersionPage.toString());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    window->close();
+    discardClosed();
 }
 
 int main(int argc, char* argv[]) {
