@@ -15,7 +15,7 @@ TEST_ENV  = QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: deps build run test test-release test-sanitize package bench format format-check clean \
-        random-trees adversary soak fuzz fuzz-ci
+        random-trees adversary soak fuzz fuzz-ci deps-windows windows test-windows package-windows
 
 deps:
 	@./scripts/install-deps.sh
@@ -40,6 +40,38 @@ test-sanitize: deps
 # A Debian package of the installed program, in $(BUILD): apt install ./$(BUILD)/sweepwise_*.deb
 package: build
 	cmake --build $(BUILD) --target package
+
+# Windows: the core, the platform layer, the command line and their tests, cross-built with
+# MinGW-w64 for 32- and 64-bit Windows in build/windows-ARCH; the tests run under Wine, each
+# build in a fresh prefix of its own, headless.
+WINDOWS_ARCHS = i686 x86_64
+
+deps-windows:
+	@./scripts/install-deps-windows.sh
+
+windows: deps-windows
+	@set -e; for arch in $(WINDOWS_ARCHS); do \
+	    cmake -S . -G Ninja -B build/windows-$$arch -DSWEEPWISE_WERROR=$(WERROR) \
+	        -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-$$arch.cmake \
+	        -DSWEEPWISE_CORE_ONLY=ON -DSWEEPWISE_BENCH=OFF -DCMAKE_INSTALL_BINDIR=.; \
+	    cmake --build build/windows-$$arch -j $(JOBS); \
+	done
+
+test-windows: windows
+	@set -e; for arch in $(WINDOWS_ARCHS); do \
+	    (cd build/windows-$$arch && ctest --output-on-failure -j $(JOBS)); \
+	    tests/cli/windows_end_to_end.sh build/windows-$$arch $$arch; \
+	done
+
+# A ZIP of sweepwise-cli.exe for both targets with its README, in build/windows-package.
+package-windows: windows
+	cpack -G ZIP --config build/windows-x86_64/CPackConfig.cmake -B build/windows-package \
+	    -D CPACK_INSTALL_CMAKE_PROJECTS="$(WINDOWS_PACKAGED)"
+
+# For each build: its folder, the project, the component and where it goes in the ZIP.
+WINDOWS_PACKAGED = $(CURDIR)/build/windows-i686;Sweepwise;Unspecified;/i686;$\
+                   $(CURDIR)/build/windows-x86_64;Sweepwise;Unspecified;/x86_64;$\
+                   $(CURDIR)/build/windows-x86_64;Sweepwise;readme;/
 
 bench: build
 	./bench/run.sh --bin $(BUILD)/bench

@@ -52,10 +52,11 @@ private:
 };
 
 // Another process that holds a file while this object lives: open, or mapped into memory after
-// its descriptor was closed.
+// its descriptor was closed. On Windows Open shares the file with nobody, OpenSharingAll lets
+// others read, write and delete it too; elsewhere there is no sharing, and both are one open.
 class HeldByAnotherProcess {
 public:
-    enum class Hold { Open, MappedThenClosed };
+    enum class Hold { Open, MappedThenClosed, OpenSharingAll };
     HeldByAnotherProcess(const std::string& path, Hold hold);
     ~HeldByAnotherProcess();
     HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;

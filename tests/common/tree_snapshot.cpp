@@ -79,24 +79,4 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return found;
 }
 
-std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
-                                           const std::map<std::string, std::string>& after) {
-    std::map<std::string, std::string> gone;
-    for (const auto& [path, what] : before) {
-        if (!after.contains(path)) {
-            gone.emplace(path, what);
-        }
-    }
-    return gone;
-}
-
-std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
-                                   const std::map<std::string, std::string>& after) {
-    std::set<std::string> paths;
-    for (const auto& [path, what] : removed(before, after)) {
-        paths.insert(path);
-    }
-    return paths;
-}
-
 }  // namespace sweepwise::test

@@ -12,10 +12,24 @@ namespace sweepwise::test {
 std::map<std::string, std::string> snapshot(const std::string& folder);
 
 // The entries of before that are missing from after.
-std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
-                                           const std::map<std::string, std::string>& after);
+inline std::map<std::string, std::string> removed(const std::map<std::string, std::string>& before,
+                                                  const std::map<std::string, std::string>& after) {
+    std::map<std::string, std::string> gone;
+    for (const auto& [path, what] : before) {
+        if (!after.contains(path)) {
+            gone.emplace(path, what);
+        }
+    }
+    return gone;
+}
 // Only their paths: what a deletion took.
-std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
-                                   const std::map<std::string, std::string>& after);
+inline std::set<std::string> removedPaths(const std::map<std::string, std::string>& before,
+                                          const std::map<std::string, std::string>& after) {
+    std::set<std::string> paths;
+    for (const auto& [path, what] : removed(before, after)) {
+        paths.insert(path);
+    }
+    return paths;
+}
 
 }  // namespace sweepwise::test
