@@ -75,7 +75,7 @@ KeepOutcome KeepRow(JunkList& junk, ScanState& state, platform::System& system, 
     }
     const auto file = system.keepListPath();
     if (!file) {
-        return {false, "不知道保留列表放在哪里（HOME 和 XDG_CONFIG_HOME 都未设置），未能保留 " +
+        return {false, "不知道保留列表放在哪里（找不到用户的配置文件夹），未能保留 " +
                            quoted(line) + "。"};
     }
     // One path a line: a name that holds a line break cannot be written there.
