@@ -1,15 +1,9 @@
 #include "ui/junk_row_menu.h"
 
-#include "platform/paths.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QMimeData>
-#include <QProcess>
 #include <QTableView>
 
 namespace sweepwise {
@@ -46,38 +40,6 @@ bool JunkRowMenu::openFor(QTableView* view, const QContextMenuEvent& event, bool
     }
     popup(where);
     return true;
-}
-
-QString fileUri(std::string_view path) {
-    const QByteArray bytes(path.data(), qsizetype(path.size()));
-    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
-}
-
-void showInFileManager(std::string_view path) {
-    const QString file = fileUri(path);
-    const QString folder = fileUri(platform::folderOf(path));
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{file} << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto openFolder = [folder] {
-        QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
-    };
-    if (!bus.isConnected()) {
-        openFolder();
-        return;
-    }
-    // Not waited for: a file manager that is slow to start must not hold up the window.
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), qApp);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
-                     [openFolder](QDBusPendingCallWatcher* done) {
-                         if (done->isError()) {
-                             openFolder();
-                         }
-                         done->deleteLater();
-                     });
 }
 
 void copyPathToClipboard(std::string_view path) {
