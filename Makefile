@@ -51,9 +51,7 @@ deps-windows:
 
 windows: deps-windows
 	@set -e; for arch in $(WINDOWS_ARCHS); do \
-	    cmake -S . -G Ninja -B build/windows-$$arch -DSWEEPWISE_WERROR=$(WERROR) \
-	        -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-$$arch.cmake \
-	        -DSWEEPWISE_CORE_ONLY=ON -DSWEEPWISE_BENCH=OFF -DCMAKE_INSTALL_BINDIR=.; \
+	    cmake --preset mingw-$$arch -DSWEEPWISE_WERROR=$(WERROR); \
 	    cmake --build build/windows-$$arch -j $(JOBS); \
 	done
 

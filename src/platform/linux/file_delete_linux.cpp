@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_delete.h"
+#include "platform/file_delete_backend.h"
 #include "platform/folder.h"
 #include "platform/linux/native_folder.h"
 
@@ -140,7 +141,7 @@ DeleteResult unlinkIfStill(int folder, const char* name, const struct stat& entr
     return {outcome, {}};
 }
 
-DeleteResult removeEntry(const Folder& folder, const std::string& name, FileId listed) {
+DeleteResult removeFile(const Folder& folder, const std::string& name, FileId listed) {
     const int dir = NativeFolder::fd(folder);
     struct stat entry {};
     if (::fstatat(dir, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -197,71 +198,33 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-// The folders reached for the last file: the root's path and, for each folder below it, its
-// name and the folder opened through it.
-struct FileDeleter::Chain {
-    struct Below {
-        std::string name;
-        Folder folder;
-    };
-    std::string root;
-    std::vector<Below> below;
-    std::optional<Folder> rootFolder;
-};
+namespace backend {
 
-FileDeleter::FileDeleter() : m_chain(std::make_unique<Chain>()) {}
-FileDeleter::~FileDeleter() = default;
-
-DeleteResult FileDeleter::remove(std::string_view path, std::size_t rootLength, FileId listed) {
-    if (rootLength == 0 || rootLength > path.size() || path[rootLength - 1] != '/') {
-        return {DeleteOutcome::Denied, {}};
+std::optional<Folder> enterFolder(const Folder& parent, std::string_view name,
+                                  DeleteOutcome& failure) {
+    const std::string plain(name);
+    failure = DeleteOutcome::Denied;
+    if (!isPlainName(plain)) {
+        return std::nullopt;
     }
-    Chain& chain = *m_chain;
-    const std::string_view root = path.substr(0, rootLength);
-    if (!chain.rootFolder || chain.root != root) {
-        chain.below.clear();
-        chain.root.assign(root);
-        chain.rootFolder = Folder::openRoot(chain.root);
-    }
-    if (!chain.rootFolder) {
-        chain.root.clear();
-        return {DeleteOutcome::Gone, {}};
-    }
-    std::string_view rest = path.substr(rootLength);
-    std::size_t depth = 0;
-    for (auto slash = rest.find('/'); slash != std::string_view::npos;
-         slash = rest.find('/'), ++depth) {
-        const std::string_view name = rest.substr(0, slash);
-        rest.remove_prefix(slash + 1);
-        if (depth < chain.below.size() && chain.below[depth].name == name) {
-            continue;  // open from the file before
+    auto subfolder = parent.openSubfolder(plain.c_str());
+    if (!subfolder) {
+        struct stat entry {};
+        if (::fstatat(NativeFolder::fd(parent), plain.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            failure = missingOr(DeleteOutcome::Denied);
         }
-        chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
-        const std::string plain(name);
-        if (!isPlainName(plain)) {
-            return {DeleteOutcome::Denied, {}};
-        }
-        const Folder& parent = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
-        auto subfolder = parent.openSubfolder(plain.c_str());
-        if (!subfolder) {
-            struct stat entry {};
-            const bool there = ::fstatat(NativeFolder::fd(parent), plain.c_str(), &entry,
-                                         AT_SYMLINK_NOFOLLOW) == 0;
-            return {there ? DeleteOutcome::Denied : missingOr(DeleteOutcome::Denied), {}};
-        }
-        chain.below.push_back({plain, std::move(*subfolder)});
     }
-    chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
-    const std::string name(rest);
-    if (!isPlainName(name)) {
-        return {DeleteOutcome::Denied, {}};
-    }
-    const Folder& folder = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
-    DeleteResult result = removeEntry(folder, name, listed);
-    if (result.outcome == DeleteOutcome::NotPutBack) {
-        result.strandedAt.insert(0, path.substr(0, path.size() - name.size()));
-    }
-    return result;
+    return subfolder;
 }
+
+DeleteResult removeEntry(const Folder& folder, std::string_view name, FileId listed) {
+    const std::string plain(name);
+    if (!isPlainName(plain)) {
+        return {DeleteOutcome::Denied, {}};
+    }
+    return removeFile(folder, plain, listed);
+}
+
+}  // namespace backend
 
 }  // namespace sweepwise::platform

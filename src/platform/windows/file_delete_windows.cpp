@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/file_delete.h"
+#include "platform/file_delete_backend.h"
 #include "platform/folder.h"
 #include "platform/windows/native_folder.h"
 #include "platform/windows/wtf8.h"
@@ -140,7 +141,7 @@ DeleteOutcome deleteOnClose(HANDLE file) {
     return status == STATUS_CANNOT_DELETE ? DeleteOutcome::InUse : DeleteOutcome::Denied;
 }
 
-DeleteOutcome removeEntry(const Folder& folder, const std::wstring& name, FileId listed) {
+DeleteOutcome removeFile(const Folder& folder, const std::wstring& name, FileId listed) {
     ListedEntry entry;
     const NTSTATUS found = lookUp(NativeFolder::handle(folder), name, entry);
     if (!NT_SUCCESS(found)) {
@@ -178,65 +179,26 @@ DeleteOutcome removeEntry(const Folder& folder, const std::wstring& name, FileId
 
 }  // namespace
 
-// The folders reached for the last file: the root's path and, for each folder below it, its
-// name and the folder opened through it.
-struct FileDeleter::Chain {
-    struct Below {
-        std::string name;
-        Folder folder;
-    };
-    std::string root;
-    std::vector<Below> below;
-    std::optional<Folder> rootFolder;
-};
+namespace backend {
 
-FileDeleter::FileDeleter() : m_chain(std::make_unique<Chain>()) {}
-FileDeleter::~FileDeleter() = default;
-
-DeleteResult FileDeleter::remove(std::string_view path, std::size_t rootLength, FileId listed) {
-    if (rootLength == 0 || rootLength > path.size() || path[rootLength - 1] != '\\') {
-        return {DeleteOutcome::Denied, {}};
+std::optional<Folder> enterFolder(const Folder& parent, std::string_view name,
+                                  DeleteOutcome& failure) {
+    failure = DeleteOutcome::Denied;
+    const auto wide = plainName(name);
+    if (!wide) {
+        return std::nullopt;
     }
-    Chain& chain = *m_chain;
-    const std::string_view root = path.substr(0, rootLength);
-    if (!chain.rootFolder || chain.root != root) {
-        chain.below.clear();
-        chain.root.assign(root);
-        chain.rootFolder = Folder::openRoot(chain.root);
-    }
-    if (!chain.rootFolder) {
-        chain.root.clear();
-        return {DeleteOutcome::Gone, {}};
-    }
-    std::string_view rest = path.substr(rootLength);
-    std::size_t depth = 0;
-    for (auto separator = rest.find('\\'); separator != std::string_view::npos;
-         separator = rest.find('\\'), ++depth) {
-        const std::string_view name = rest.substr(0, separator);
-        rest.remove_prefix(separator + 1);
-        if (depth < chain.below.size() && chain.below[depth].name == name) {
-            continue;  // open from the file before
-        }
-        chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
-        const auto wide = plainName(name);
-        if (!wide) {
-            return {DeleteOutcome::Denied, {}};
-        }
-        const Folder& parent = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
-        DeleteOutcome failure = DeleteOutcome::Denied;
-        auto subfolder = enter(parent, *wide, failure);
-        if (!subfolder) {
-            return {failure, {}};
-        }
-        chain.below.push_back({std::string(name), std::move(*subfolder)});
-    }
-    chain.below.erase(chain.below.begin() + std::ptrdiff_t(depth), chain.below.end());
-    const auto name = plainName(rest);
-    if (!name) {
-        return {DeleteOutcome::Denied, {}};
-    }
-    const Folder& folder = depth == 0 ? *chain.rootFolder : chain.below.back().folder;
-    return {removeEntry(folder, *name, listed), {}};
+    return enter(parent, *wide, failure);
 }
+
+DeleteResult removeEntry(const Folder& folder, std::string_view name, FileId listed) {
+    const auto wide = plainName(name);
+    if (!wide) {
+        return {DeleteOutcome::Denied, {}};
+    }
+    return {removeFile(folder, *wide, listed), {}};
+}
+
+}  // namespace backend
 
 }  // namespace sweepwise::platform
