@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-webengine-dev libqt6svg6 libmount-dev libxcb1-dev
+    # Flat hash tables for the index of the files that packages own.
+    libabsl-dev
     libgtest-dev libgmock-dev
     # The page view's test makes a certificate of its own for a local HTTPS server.
     openssl
