@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 
 #include "common/fake_system.h"
 #include "ui/qt_ui_services.h"
@@ -9,12 +10,15 @@
 using sweepwise::QtUiServices;
 using sweepwise::test::FakeSystem;
 namespace platform = sweepwise::platform;
+using std::chrono::milliseconds;
 
 class QtUiServicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void eventsRunOnlyAfterTheIntervalAndRefreshesLessOften();
+    void whileALoopWaitsEventsRunEachInterval_data();
+    void whileALoopWaitsEventsRunEachInterval();
     void messageBoxesGiveTheAnswer_data();
     void messageBoxesGiveTheAnswer();
 };
@@ -60,6 +64,55 @@ void QtUiServicesTest::eventsRunOnlyAfterTheIntervalAndRefreshesLessOften() {
     QCOMPARE(beforeEvents, 200);
     QCOMPARE(refreshes, 50);
     QCOMPARE(listRefreshes, 10);
+}
+
+void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval_data() {
+    QTest::addColumn<bool>("dueAtOnce");
+    QTest::addColumn<int>("readyAfter");  // ms after the call; -1: never
+    QTest::addColumn<int>("most");
+    QTest::addColumn<QStringList>("log");
+    // Events last ran at the call unless they are due at once; each wait asks for the time
+    // until they are due again.
+    QTest::newRow("ready before events are due") << false << 3 << 100 << QStringList{"wait 5"};
+    QTest::newRow("events each interval, what the loop left shown once")
+        << false << 12 << 100
+        << QStringList{"wait 5", "show", "events", "wait 5", "events", "wait 5"};
+    QTest::newRow("events due at once run first")
+        << true << 7 << 100 << QStringList{"show", "events", "wait 5", "events", "wait 5"};
+    QTest::newRow("never ready: it ends at the bound")
+        << false << -1 << 20 << QStringList{"wait 5", "show",   "events", "wait 5", "events",
+                                            "wait 5", "events", "wait 5", "events"};
+    QTest::newRow("the bound comes before events are due")
+        << false << -1 << 3 << QStringList{"wait 3"};
+}
+
+void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval() {
+    QFETCH(bool, dueAtOnce);
+    QFETCH(int, readyAfter);
+    QFETCH(int, most);
+    QFETCH(QStringList, log);
+    FakeSystem system;
+    system.clock += std::chrono::seconds(1);
+    QtUiServices ui(system);
+    if (!dueAtOnce) {
+        ui.pump();
+    }
+    QStringList seen;
+    ui.setBeforeEvents([&seen] { seen << QStringLiteral("events"); });
+    const auto start = system.clock;
+    const auto ready = start + milliseconds(readyAfter);
+    // The clock moves only while the loop waits, as far as it asked or until it is ready.
+    const auto waiting = [&](milliseconds wait) {
+        seen << QStringLiteral("wait %1").arg(wait.count());
+        if (readyAfter >= 0 && system.clock + wait >= ready) {
+            system.clock = ready;
+            return false;
+        }
+        system.clock += wait;
+        return true;
+    };
+    ui.pumpWhile(waiting, milliseconds(most), [&seen] { seen << QStringLiteral("show"); });
+    QCOMPARE(seen, log);
 }
 
 void QtUiServicesTest::messageBoxesGiveTheAnswer_data() {
