@@ -2,9 +2,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "common/fake_system.h"
+#include "common/fixture.h"
+#include "scan/folder_scan.h"
 #include "ui/qt_ui_services.h"
 
 using sweepwise::QtUiServices;
@@ -19,6 +25,7 @@ private Q_SLOTS:
     void eventsRunOnlyAfterTheIntervalAndRefreshesLessOften();
     void whileALoopWaitsEventsRunEachInterval_data();
     void whileALoopWaitsEventsRunEachInterval();
+    void aScanWaitingForSlowHelpersKeepsEventsRunning();
     void messageBoxesGiveTheAnswer_data();
     void messageBoxesGiveTheAnswer();
 };
@@ -113,6 +120,53 @@ void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval() {
     };
     ui.pumpWhile(waiting, milliseconds(most), [&seen] { seen << QStringLiteral("show"); });
     QCOMPARE(seen, log);
+}
+
+// A helper slow as a disk that takes 40 ms for each listing and as long for the look-ups: the
+// walk waits for it at every folder, and events run every few milliseconds all the while.
+void QtUiServicesTest::aScanWaitingForSlowHelpersKeepsEventsRunning() {
+    struct RealClockSystem : FakeSystem {
+        std::chrono::steady_clock::time_point now() override {
+            return std::chrono::steady_clock::now();
+        }
+        void sleep(int ms) override { std::this_thread::sleep_for(milliseconds(ms)); }
+    };
+    struct NoView : sweepwise::ScanView {
+        void setStatusText(std::string_view) override {}
+        void setCountText(std::string_view) override {}
+    };
+    sweepwise::test::TempTree tree;
+    for (const char* path : {"r.tmp", "a/a.tmp", "b/b.tmp", "c/c.tmp"}) {
+        tree.file(path);
+    }
+    ::setenv("SWEEPWISE_READ_AHEAD", "1", 1);
+    ::setenv("SWEEPWISE_READ_AHEAD_WARM", "0", 1);
+    ::setenv("SWEEPWISE_READ_AHEAD_DELAY", "40", 1);
+    RealClockSystem system;
+    QtUiServices ui(system);
+    std::vector<std::chrono::steady_clock::time_point> times;
+    ui.setBeforeEvents([&times] { times.push_back(std::chrono::steady_clock::now()); });
+    sweepwise::ScanState state;
+    sweepwise::JunkList junk;
+    NoView view;
+    sweepwise::FolderScan scan(state, junk, view, ui);
+    times.push_back(std::chrono::steady_clock::now());
+    scan.StartSearch(tree.root(), "*.*");
+    times.push_back(std::chrono::steady_clock::now());
+    ::unsetenv("SWEEPWISE_READ_AHEAD");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_DELAY");
+
+    QCOMPARE(junk.count(), 4);
+    QVERIFY2(times.back() - times.front() >= milliseconds(4 * 2 * 40), "it did not wait");
+    milliseconds longest{0};
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        longest =
+            std::max(longest, std::chrono::duration_cast<milliseconds>(times[i] - times[i - 1]));
+    }
+    QVERIFY2(longest < milliseconds(40), qPrintable(QStringLiteral("a gap of %1 ms between "
+                                                                   "events")
+                                                        .arg(longest.count())));
 }
 
 void QtUiServicesTest::messageBoxesGiveTheAnswer_data() {

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -29,9 +32,10 @@ namespace {
 // other; they spend their time waiting on it, not on a core.
 constexpr int kDefaultHelpers = 4;
 constexpr int kMostHelpers = 16;
-// How far ahead of the walk the helpers may be, in folders; once there, they wait until the walk
-// is this much closer again. Far enough that the walk never catches up while the disk keeps
-// pace, near enough that what they brought in is still cached when the walk gets there.
+// How far ahead of the walk the helpers may be, in folders taken that the walk has not reached;
+// once there, they wait until the walk is this much closer again. Far enough that the walk never
+// catches up while the disk keeps pace, near enough that what they brought in is still cached when
+// the walk gets there.
 constexpr std::uint64_t kAheadFolders = 2048;
 constexpr std::uint64_t kResumeSlack = 256;
 // Folders listed whose subfolders wait for a helper; beyond this, further subfolders are left to
@@ -43,10 +47,28 @@ constexpr std::size_t kListingBytes = 32 * 1024;
 // After this many folders in a row that the helpers listed without reading the disk, the tree is
 // taken to be cached already: helpers would only compete with the walk for the processor.
 constexpr int kWarmFolders = 256;
+// After fewer of them the walk no longer waits for the helpers: its own listing would not wait
+// on the disk either, and waiting would only hand the processor back and forth.
+constexpr int kCachedFolders = 16;
 // The helpers yield the processor to the user-interface thread, which paints while they read.
 constexpr int kHelperNice = 10;
 
 std::atomic<std::uint64_t> g_foldersListed{0};
+
+using Span = std::span<const std::uint32_t>;
+
+// The walk's order; it also compares a place with the leading part of another without a copy.
+struct WalkOrder {
+    using is_transparent = void;
+    bool operator()(Span a, Span b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
+
+// Whether the folder at `above` holds the one at `place`, or is that one.
+bool holds(Span above, Span place) {
+    return above.size() <= place.size() && std::equal(above.begin(), above.end(), place.begin());
+}
 
 int openat2(int dirFd, const char* path, std::uint64_t flags, std::uint64_t resolve) {
     open_how how{};
@@ -69,26 +91,37 @@ int setting(const char* variable, int unset) {
 }  // namespace
 
 struct ReadAhead::Impl {
-    // The position of a folder in the walk's order: the indexes of the subfolders that lead to
-    // it, so that the smallest key is the folder the walk reaches first.
-    using Key = std::vector<std::uint32_t>;
+    // Folders by their place in the walk, so that the smallest is the one the walk reaches first.
+    using Key = Place;
+
+    // What one helper is doing, for the walk that waits on it.
+    struct Work {
+        enum class Phase { Idle, Listing, LookingUp };
+        Phase phase = Phase::Idle;
+        Key key;
+    };
 
     int rootFd = -1;
     std::uint64_t rootMount = 0;
     bool knowsMount = false;
     Wanted wanted = nullptr;
+    std::chrono::milliseconds delay{0};
 
     std::mutex mutex;
-    std::condition_variable wake;
-    std::map<Key, std::string> pending;  // folders to list, by key: their paths below the root
-    int busy = 0;                        // helpers listing a folder taken from `pending`
-    std::atomic<std::uint64_t> taken{0};
-    std::atomic<std::uint64_t> entered{0};
-    std::atomic<int> waitingForWalk{0};
+    std::condition_variable wake;    // helpers: more to list, the walk came nearer, or stop
+    std::condition_variable warmed;  // the walk: a folder is listed or looked up
+    std::map<Key, std::string, WalkOrder> pending;  // folders to list: their paths below the root
+    std::vector<Work> work;                         // one a helper
+    int busy = 0;                                   // helpers listing a folder taken from `pending`
+    Key walkAt;                                     // the folder the walk is in or about to list
+    // Folders taken that lie ahead of the walk: they bound how far the helpers may go.
+    std::set<Key, WalkOrder> ahead;
+    int waitingForWalk = 0;
+    bool walkWaits = false;
     std::atomic<bool> stopped{false};
     int warmInARow = 0;
     int warmFolders = kWarmFolders;  // 0: never taken to be cached
-    std::vector<std::thread> helpers;
+    std::vector<std::thread> threads;
 
     ~Impl() {
         if (rootFd >= 0) {
@@ -96,9 +129,14 @@ struct ReadAhead::Impl {
         }
     }
 
-    void run();
-    void listFolder(const Key& key, const std::string& path, std::vector<std::uint64_t>& buffer);
+    void run(Work& self);
+    void standInForASlowDisk();
+    void listFolder(Work& self, const std::string& path, std::vector<std::uint64_t>& buffer);
     int openFolder(const std::string& path) const;
+    // The first folder still worth listing; those the walk has left behind are dropped. Under
+    // the lock.
+    std::map<Key, std::string, WalkOrder>::iterator nextWanted();
+    bool warmLocked(const Key& place) const;
 };
 
 int ReadAhead::Impl::openFolder(const std::string& path) const {
@@ -125,8 +163,16 @@ long blocksRead() {
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : -1;
 }
 
-void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
+void ReadAhead::Impl::standInForASlowDisk() {
+    if (delay.count() > 0) {
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, delay, [this] { return stopped.load(); });
+    }
+}
+
+void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
                                  std::vector<std::uint64_t>& buffer) {
+    standInForASlowDisk();
     const long blocksBefore = blocksRead();
     const int fd = openFolder(path);
     std::string subfolders;  // NUL-ended names, in listing order
@@ -164,7 +210,7 @@ void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
     }
     {
         const std::lock_guard lock(mutex);
-        Key child = key;
+        Key child = self.key;
         child.push_back(0);
         for (std::size_t at = 0; at < subfolders.size() && pending.size() < kMostPending;
              ++child.back()) {
@@ -180,14 +226,19 @@ void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
             at += length + 1;
         }
         --busy;
+        self.phase = Work::Phase::LookingUp;
         // Whether the listing read the disk; the files' look-ups below hardly would if it did not.
         const long blocksAfter = blocksRead();
         warmInARow = blocksAfter == blocksBefore && blocksAfter >= 0 ? warmInARow + 1 : 0;
         if (warmFolders > 0 && warmInARow >= warmFolders) {
             stopped.store(true);
         }
+        if (walkWaits) {
+            warmed.notify_all();
+        }
     }
     wake.notify_all();
+    standInForASlowDisk();
     // The files' inodes, while the other helpers go on to the subfolders.
     for (std::size_t at = 0; fd >= 0 && at < files.size();) {
         if (stopped.load(std::memory_order_relaxed)) {
@@ -201,9 +252,43 @@ void ReadAhead::Impl::listFolder(const Key& key, const std::string& path,
     if (fd >= 0) {
         ::close(fd);
     }
+    const std::lock_guard lock(mutex);
+    self.phase = Work::Phase::Idle;
+    if (walkWaits) {
+        warmed.notify_all();
+    }
 }
 
-void ReadAhead::Impl::run() {
+std::map<ReadAhead::Impl::Key, std::string, WalkOrder>::iterator ReadAhead::Impl::nextWanted() {
+    auto next = pending.begin();
+    // The walk has been through every folder before its own but those that hold it.
+    while (next != pending.end() && WalkOrder()(next->first, walkAt) &&
+           !holds(next->first, walkAt)) {
+        next = pending.erase(next);
+    }
+    return next;
+}
+
+bool ReadAhead::Impl::warmLocked(const Key& place) const {
+    if (stopped.load() || (warmFolders > 0 && warmInARow >= kCachedFolders)) {
+        return true;
+    }
+    // The folder's place is known only once every folder above it is listed.
+    for (std::size_t depth = 0; depth <= place.size(); ++depth) {
+        if (pending.contains(Span(place.data(), depth))) {
+            return false;
+        }
+    }
+    for (const Work& each : work) {
+        if ((each.phase == Work::Phase::Listing && holds(each.key, place)) ||
+            (each.phase == Work::Phase::LookingUp && each.key == place)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadAhead::Impl::run(Work& self) {
     ::setpriority(PRIO_PROCESS, ::gettid(), kHelperNice);
     std::vector<std::uint64_t> buffer(kListingBytes / 8);  // getdents64 wants 8-byte alignment
     std::unique_lock lock(mutex);
@@ -211,28 +296,33 @@ void ReadAhead::Impl::run() {
         if (stopped.load()) {
             break;
         }
-        if (pending.empty()) {
+        const auto next = nextWanted();
+        if (next == pending.end()) {
             if (busy == 0) {
-                break;  // the whole tree is read
+                break;  // the whole tree is read, or the walk is past what is left
             }
             wake.wait(lock);
             continue;
         }
-        if (taken.load() >= entered.load() + kAheadFolders) {
+        // A folder that holds the walk's, or is it, is always wanted at once.
+        const bool beyond = WalkOrder()(walkAt, next->first);
+        if (beyond && ahead.size() >= kAheadFolders) {
             // The walk wakes the waiters once it has come near enough; the timeout only guards
             // against a walk that has ended without a word.
-            waitingForWalk.fetch_add(1);
-            if (taken.load() >= entered.load() + kAheadFolders) {
-                wake.wait_for(lock, std::chrono::milliseconds(200));
-            }
-            waitingForWalk.fetch_sub(1);
+            ++waitingForWalk;
+            wake.wait_for(lock, std::chrono::milliseconds(200));
+            --waitingForWalk;
             continue;
         }
-        auto next = pending.extract(pending.begin());
+        auto taken = pending.extract(next);
+        if (beyond) {
+            ahead.insert(taken.key());
+        }
         ++busy;
-        taken.fetch_add(1);
+        self.key = std::move(taken.key());
+        self.phase = Work::Phase::Listing;
         lock.unlock();
-        listFolder(next.key(), next.mapped(), buffer);
+        listFolder(self, taken.mapped(), buffer);
         lock.lock();
     }
     lock.unlock();
@@ -246,6 +336,7 @@ std::unique_ptr<ReadAhead> ReadAhead::start(const std::string& root, Wanted want
     }
     auto impl = std::make_unique<Impl>();
     impl->warmFolders = setting("SWEEPWISE_READ_AHEAD_WARM", kWarmFolders);
+    impl->delay = std::chrono::milliseconds(setting("SWEEPWISE_READ_AHEAD_DELAY", 0));
     impl->wanted = wanted;
     impl->rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (impl->rootFd < 0) {
@@ -271,15 +362,17 @@ std::unique_ptr<ReadAhead> ReadAhead::start(const std::string& root, Wanted want
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // Sized before any helper starts: each keeps a reference to its own.
+    impl->work.resize(std::size_t(helpers));
     for (int i = 0; i < helpers; ++i) {
         try {
-            impl->helpers.emplace_back([raw = impl.get()] { raw->run(); });
+            impl->threads.emplace_back([raw = impl.get(), i] { raw->run(raw->work[i]); });
         } catch (const std::system_error&) {
             break;  // fewer helpers only warm less
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (impl->helpers.empty()) {
+    if (impl->threads.empty()) {
         return nullptr;
     }
     return std::unique_ptr<ReadAhead>(new ReadAhead(std::move(impl)));
@@ -291,14 +384,29 @@ std::uint64_t ReadAhead::foldersListed() {
 
 ReadAhead::ReadAhead(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-void ReadAhead::entered() {
+bool ReadAhead::reached(const Place& place) {
     Impl& d = *m_impl;
-    const std::uint64_t walk = d.entered.fetch_add(1) + 1;
-    if (d.waitingForWalk.load() > 0 && d.taken.load() + kResumeSlack <= walk + kAheadFolders) {
-        // Under the lock, so that a helper about to wait cannot miss it.
-        { const std::lock_guard lock(d.mutex); }
+    std::unique_lock lock(d.mutex);
+    d.walkAt = place;
+    d.ahead.erase(d.ahead.begin(), d.ahead.upper_bound(place));
+    const bool warm = d.warmLocked(place);
+    // A helper held back may now go on, or may be needed for a folder the walk is in.
+    const bool wakeHelpers =
+        d.waitingForWalk > 0 && (!warm || d.ahead.size() + kResumeSlack <= kAheadFolders);
+    lock.unlock();
+    if (wakeHelpers) {
         d.wake.notify_all();
     }
+    return warm;
+}
+
+bool ReadAhead::waitUntilWarm(const Place& place, std::chrono::milliseconds most) {
+    Impl& d = *m_impl;
+    std::unique_lock lock(d.mutex);
+    d.walkWaits = true;
+    const bool warm = d.warmed.wait_for(lock, most, [&] { return d.warmLocked(place); });
+    d.walkWaits = false;
+    return warm;
 }
 
 void ReadAhead::stop() {
@@ -308,11 +416,12 @@ void ReadAhead::stop() {
     }
     { const std::lock_guard lock(d.mutex); }
     d.wake.notify_all();
+    d.warmed.notify_all();
 }
 
 ReadAhead::~ReadAhead() {
     stop();
-    for (std::thread& helper : m_impl->helpers) {
+    for (std::thread& helper : m_impl->threads) {
         helper.join();
     }
 }
