@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/openat2.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -107,9 +109,13 @@ struct ReadAhead::Impl {
     Wanted wanted = nullptr;
     std::chrono::milliseconds delay{0};
 
+    // The walk only ever tries this lock: a helper that holds it may be kept off the processor
+    // for a long while by its lower priority, and the window must not wait for that.
     std::mutex mutex;
-    std::condition_variable wake;    // helpers: more to list, the walk came nearer, or stop
-    std::condition_variable warmed;  // the walk: a folder is listed or looked up
+    std::condition_variable wake;  // helpers: more to list, the walk came nearer, or stop
+    // Counts the ends of listings and look-ups; the walk sleeps on it as on a futex.
+    std::atomic<std::uint32_t> changes{0};
+    std::atomic<bool> walkWaits{false};
     std::map<Key, std::string, WalkOrder> pending;  // folders to list: their paths below the root
     std::vector<Work> work;                         // one a helper
     int busy = 0;                                   // helpers listing a folder taken from `pending`
@@ -117,7 +123,6 @@ struct ReadAhead::Impl {
     // Folders taken that lie ahead of the walk: they bound how far the helpers may go.
     std::set<Key, WalkOrder> ahead;
     int waitingForWalk = 0;
-    bool walkWaits = false;
     std::atomic<bool> stopped{false};
     int warmInARow = 0;
     int warmFolders = kWarmFolders;  // 0: never taken to be cached
@@ -137,7 +142,34 @@ struct ReadAhead::Impl {
     // the lock.
     std::map<Key, std::string, WalkOrder>::iterator nextWanted();
     bool warmLocked(const Key& place) const;
+    // Under the lock: the walk is at the place; true when helpers held back should be woken.
+    bool walkIsAt(const Key& place);
+    // Wakes the walk if it waits; `forTheWalk` says whether what changed can matter to it.
+    void changed(bool forTheWalk);
 };
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+void ReadAhead::Impl::changed(bool forTheWalk) {
+    if (!forTheWalk) {
+        return;
+    }
+    changes.fetch_add(1);
+    if (walkWaits.load()) {
+        ::syscall(SYS_futex, &changes, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
+}
+
+bool ReadAhead::Impl::walkIsAt(const Key& place) {
+    if (walkAt != place) {
+        walkAt = place;
+        ahead.erase(ahead.begin(), ahead.upper_bound(place));
+    }
+    // A helper held back may now go on, or may be needed for a folder the walk is in.
+    return waitingForWalk > 0 &&
+           (!warmLocked(place) || ahead.size() + kResumeSlack <= kAheadFolders);
+}
 
 int ReadAhead::Impl::openFolder(const std::string& path) const {
     constexpr std::uint64_t kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -208,6 +240,7 @@ void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
         }
         g_foldersListed.fetch_add(1, std::memory_order_relaxed);
     }
+    bool forTheWalk = false;
     {
         const std::lock_guard lock(mutex);
         Key child = self.key;
@@ -233,10 +266,9 @@ void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
         if (warmFolders > 0 && warmInARow >= warmFolders) {
             stopped.store(true);
         }
-        if (walkWaits) {
-            warmed.notify_all();
-        }
+        forTheWalk = holds(self.key, walkAt) || warmLocked(walkAt);
     }
+    changed(forTheWalk);
     wake.notify_all();
     standInForASlowDisk();
     // The files' inodes, while the other helpers go on to the subfolders.
@@ -252,11 +284,12 @@ void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
     if (fd >= 0) {
         ::close(fd);
     }
-    const std::lock_guard lock(mutex);
-    self.phase = Work::Phase::Idle;
-    if (walkWaits) {
-        warmed.notify_all();
+    {
+        const std::lock_guard lock(mutex);
+        self.phase = Work::Phase::Idle;
+        forTheWalk = self.key == walkAt;
     }
+    changed(forTheWalk);
 }
 
 std::map<ReadAhead::Impl::Key, std::string, WalkOrder>::iterator ReadAhead::Impl::nextWanted() {
@@ -386,13 +419,12 @@ ReadAhead::ReadAhead(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 bool ReadAhead::reached(const Place& place) {
     Impl& d = *m_impl;
-    std::unique_lock lock(d.mutex);
-    d.walkAt = place;
-    d.ahead.erase(d.ahead.begin(), d.ahead.upper_bound(place));
+    std::unique_lock lock(d.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return false;  // the wait that follows tells them
+    }
+    const bool wakeHelpers = d.walkIsAt(place);
     const bool warm = d.warmLocked(place);
-    // A helper held back may now go on, or may be needed for a folder the walk is in.
-    const bool wakeHelpers =
-        d.waitingForWalk > 0 && (!warm || d.ahead.size() + kResumeSlack <= kAheadFolders);
     lock.unlock();
     if (wakeHelpers) {
         d.wake.notify_all();
@@ -401,11 +433,35 @@ bool ReadAhead::reached(const Place& place) {
 }
 
 bool ReadAhead::waitUntilWarm(const Place& place, std::chrono::milliseconds most) {
+    using Clock = std::chrono::steady_clock;
+    // While a helper holds the lock, the walk looks again this soon.
+    constexpr auto kRetry = std::chrono::microseconds(200);
     Impl& d = *m_impl;
-    std::unique_lock lock(d.mutex);
-    d.walkWaits = true;
-    const bool warm = d.warmed.wait_for(lock, most, [&] { return d.warmLocked(place); });
-    d.walkWaits = false;
+    const auto end = Clock::now() + most;
+    d.walkWaits.store(true);
+    bool warm = false;
+    for (;;) {
+        const std::uint32_t seen = d.changes.load();
+        bool known = false;
+        bool wakeHelpers = false;
+        if (std::unique_lock lock(d.mutex, std::try_to_lock); lock.owns_lock()) {
+            known = true;
+            wakeHelpers = d.walkIsAt(place);
+            warm = d.warmLocked(place);
+        }
+        if (wakeHelpers) {
+            d.wake.notify_all();
+        }
+        const auto now = Clock::now();
+        if (warm || now >= end) {
+            break;
+        }
+        const auto left = known ? end - now : std::min<Clock::duration>(end - now, kRetry);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+        ::syscall(SYS_futex, &d.changes, FUTEX_WAIT_PRIVATE, seen, &timeout, nullptr, 0);
+    }
+    d.walkWaits.store(false);
     return warm;
 }
 
@@ -416,7 +472,7 @@ void ReadAhead::stop() {
     }
     { const std::lock_guard lock(d.mutex); }
     d.wake.notify_all();
-    d.warmed.notify_all();
+    d.changed(true);
 }
 
 ReadAhead::~ReadAhead() {
