@@ -17,7 +17,8 @@ namespace sweepwise::platform {
 class ReadAhead {
 public:
     // The files of a folder whose lengths the walk will ask for, by name; called on the helper
-    // threads, so it must touch no shared state.
+    // threads, so it must touch no shared state. The first file of each folder is looked up
+    // too, whatever its name.
     using Wanted = bool (*)(std::string_view name);
 
     // A folder's place in the walk: for each folder on the way down from the root, the index of

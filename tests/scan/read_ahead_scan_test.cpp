@@ -432,6 +432,29 @@ INSTANTIATE_TEST_SUITE_P(
                     1, 2}),
     [](const auto& info) { return info.param.name; });
 
+// Once the helpers' listings have read nothing from the disk 16 times in a row, the tree is
+// taken to be cached: the walk's own listings would not wait either, so it waits no more.
+TEST_F(ReadAheadTest, OnACachedTreeTheWalkSoonStopsWaitingForTheHelpers) {
+    TempTree tree;
+    for (int i = 0; i < 40; ++i) {
+        tree.file("f" + std::to_string(i) + "/a.tmp");
+    }
+    setSlowHelper("5");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    ScanState state;
+    JunkList junk;
+    RecordingView view;
+    WaitingUi ui;
+    FolderScan scan{state, junk, view, ui};
+    scan.StartSearch(tree.root(), "*.*");
+
+    EXPECT_EQ(junk.count(), 40);
+    ASSERT_EQ(ui.waits.size(), 16u);
+    for (const WaitingUi::Wait& wait : ui.waits) {
+        EXPECT_TRUE(wait.ended);
+    }
+}
+
 // The helpers leave what the walk has gone past: a folder it leaves out is not read below itself.
 TEST_F(ReadAheadTest, TheHelpersDoNotReadBelowAFolderTheWalkLeavesOut) {
     TempTree tree;

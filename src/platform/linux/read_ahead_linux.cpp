@@ -209,6 +209,10 @@ void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
     const int fd = openFolder(path);
     std::string subfolders;  // NUL-ended names, in listing order
     std::string files;       // the same for the files the walk will look up
+    // The first file is looked up whatever its name: the walk may ask about any file for its
+    // status line, and one look-up brings in the inodes of a folder's files, which file systems
+    // keep together.
+    bool anyFile = false;
     if (fd >= 0) {
         char* bytes = reinterpret_cast<char*>(buffer.data());
         for (;;) {
@@ -230,9 +234,10 @@ void ReadAhead::Impl::listFolder(Work& self, const std::string& path,
                 }
                 if (type == DT_DIR && !name.starts_with('.')) {
                     subfolders.append(name).push_back('\0');
-                } else if (type == DT_REG && wanted(name)) {
+                } else if (type == DT_REG && (wanted(name) || !anyFile)) {
                     files.append(name).push_back('\0');
                 }
+                anyFile = anyFile || type == DT_REG;
             }
             if (stopped.load(std::memory_order_relaxed)) {
                 break;
