@@ -280,10 +280,13 @@ struct GapStats {
     double p99Ms = 0;
     double publishMs = 0;  // totals over the scan
     double eventsMs = 0;
-    // The longest gap split: the pump that began it, then the walk until the next one.
+    // The longest gap split: the events of the pump that began it, the walk, and the next
+    // pump's refresh.
     double longestPublishMs = 0;
     double longestEventsMs = 0;
     int longestAtRow = 0;
+    // The longest stretch of a gap outside Qt: what the walk itself kept the window waiting.
+    double longestWalkMs = 0;
 };
 
 // A gap runs from one hook call to the next: the window is frozen for all of it but the events.
@@ -299,10 +302,12 @@ GapStats gapStats(const std::vector<PumpRecord>& records) {
             gaps.push_back(msBetween(records[i - 1].start, records[i].start));
             if (gaps.back() > stats.longestMs) {
                 stats.longestMs = gaps.back();
-                stats.longestPublishMs = records[i - 1].publishMs;
+                stats.longestPublishMs = records[i].publishMs;
                 stats.longestEventsMs = records[i - 1].eventsMs;
                 stats.longestAtRow = records[i - 1].rows;
             }
+            stats.longestWalkMs = std::max(
+                stats.longestWalkMs, gaps.back() - records[i - 1].eventsMs - records[i].publishMs);
         }
     }
     stats.p99Ms = percentile(gaps, 0.99);
@@ -311,10 +316,10 @@ GapStats gapStats(const std::vector<PumpRecord>& records) {
 
 void printLongestGap(const char* where, const GapStats& gaps) {
     std::printf(
-        "%s longest gap %.2f ms, after row %d: publish %.2f + events %.2f + walk %.2f ms"
+        "%s longest gap %.2f ms, after row %d: events %.2f + walk %.2f + publish %.2f ms"
         "\n  (the walk part includes the pump's 5 ms wait)\n",
-        where, gaps.longestMs, gaps.longestAtRow, gaps.longestPublishMs, gaps.longestEventsMs,
-        gaps.longestMs - gaps.longestPublishMs - gaps.longestEventsMs);
+        where, gaps.longestMs, gaps.longestAtRow, gaps.longestEventsMs,
+        gaps.longestMs - gaps.longestPublishMs - gaps.longestEventsMs, gaps.longestPublishMs);
 }
 
 // The pumps grouped by how many rows the list held, in tenths of the final count: a cost that
@@ -673,20 +678,21 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
         samples.push_back(run);
     }
 
-    std::printf("%4s %10s %9s %9s %9s %9s %11s %12s %12s %7s %12s %10s %10s %10s %10s %10s\n",
-                "run", "window ms", "floor ms", "floor2 ms", "find ms", "fd ms", "bleachbit",
-                "window/floor", "window/find", "pumps", "longest gap", "p99 gap", "publish ms",
-                "events ms", "no-ra ms", "no-ra gap");
+    std::printf(
+        "%4s %10s %9s %9s %9s %9s %11s %12s %12s %7s %12s %10s %10s %10s %10s %10s %9s %11s\n",
+        "run", "window ms", "floor ms", "floor2 ms", "find ms", "fd ms", "bleachbit",
+        "window/floor", "window/find", "pumps", "longest gap", "p99 gap", "publish ms", "events ms",
+        "no-ra ms", "no-ra gap", "walk", "no-ra walk");
     std::map<std::string, std::vector<double>> columns;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const CompareRun& s = samples[i];
         std::printf(
             "%4zu %10.1f %9.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7lld %12.2f %10.2f %10.1f "
-            "%10.1f %10.1f %10.2f\n",
+            "%10.1f %10.1f %10.2f %9.2f %11.2f\n",
             i + 1, s.windowMs, s.floorMs, s.floor2Ms, s.findMs, s.fdMs, s.bleachbitMs,
             s.windowMs / s.floorMs, s.windowMs / s.findMs, static_cast<long long>(s.gaps.pumps),
             s.gaps.longestMs, s.gaps.p99Ms, s.gaps.publishMs, s.gaps.eventsMs, s.plainMs,
-            s.plainGaps.longestMs);
+            s.plainGaps.longestMs, s.gaps.longestWalkMs, s.plainGaps.longestWalkMs);
         columns["window_ms"].push_back(s.windowMs);
         columns["floor_ms"].push_back(s.floorMs);
         columns["floor2_ms"].push_back(s.floor2Ms);
@@ -699,6 +705,7 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
         columns["bleachbit_ms"].push_back(s.bleachbitMs);
         columns["longest_gap_ms"].push_back(s.gaps.longestMs);
         columns["p99_gap_ms"].push_back(s.gaps.p99Ms);
+        columns["longest_walk_ms"].push_back(s.gaps.longestWalkMs);
     }
     std::map<std::string, double> med;
     for (const auto& [key, values] : columns) {
@@ -709,6 +716,9 @@ void runCompare(const std::string& tree, bool drive, const Peers& peers, int run
     figures.set(
         mode, "max_gap_ms",
         *std::max_element(columns["longest_gap_ms"].begin(), columns["longest_gap_ms"].end()));
+    figures.set(
+        mode, "max_walk_ms",
+        *std::max_element(columns["longest_walk_ms"].begin(), columns["longest_walk_ms"].end()));
     std::printf("%-4s %10.1f %9.1f %9.1f %9.1f %9.1f %11.1f %12.2f %12.2f %7s %12.2f %10.2f\n",
                 "med", med["window_ms"], med["floor_ms"], med["floor2_ms"], med["find_ms"],
                 med["fd_ms"], med["bleachbit_ms"], med["window_ms"] / med["floor_ms"],

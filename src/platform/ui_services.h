@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,18 @@ public:
     // Whether pump() would let events run now. A loop may leave work that only shows on screen
     // until this says so; pump() is then called before anything can look.
     virtual bool eventsDue() const { return true; }
+    // For a loop about to wait in a system call for what another thread is bringing in: it waits
+    // here instead, with the windows alive. Events run whenever they are due, as pump() lets
+    // them, until `waiting` gives false or `most` has passed; `waiting(d)` itself may block for
+    // up to d. `show` hands over what the loop left to show; it runs once, before events first
+    // run. By default events run once, when due, and the loop then waits in its own calls.
+    virtual void pumpWhile(const std::function<bool(std::chrono::milliseconds)>& /*waiting*/,
+                           std::chrono::milliseconds /*most*/, const std::function<void()>& show) {
+        if (eventsDue()) {
+            show();
+            pump();
+        }
+    }
     // True while pump() lets events run. A window may leave its changes to the loop's own
     // refresh then, rather than show each of them as it comes.
     virtual bool pumping() const { return false; }

@@ -1,6 +1,7 @@
 #include "scan/folder_scan.h"
 
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -102,8 +103,10 @@ struct FolderScan::Walk {
     // file being examined as the exclusions know it.
     std::string realRoot;
     std::string real;
-    // Warms the caches ahead of the walk; the walk never uses what it read.
+    // Warms the caches ahead of the walk; the walk never uses what it read. `place` is the
+    // folder being visited, as the read-ahead knows it.
     std::unique_ptr<platform::ReadAhead> readAhead;
+    platform::ReadAhead::Place place;
 };
 
 namespace {
@@ -113,6 +116,9 @@ constexpr std::size_t kUnshownBytes = 64 * 1024;
 // Longer paths below the root may not reach the file system whole: such a file is examined
 // at once, from its own folder.
 constexpr std::size_t kLongestUnshownPath = 1024;
+// The longest the walk waits for the read-ahead at a folder before it lists the folder itself:
+// enough for a disk's slow answer, short enough when a helper went astray.
+constexpr std::chrono::milliseconds kLongestWait{100};
 
 // The files whose lengths the walk asks for whenever it meets them.
 bool driveModeProbes(std::string_view name) {
@@ -174,6 +180,28 @@ bool FolderScan::pump(Walk& walk) {
     return true;
 }
 
+void FolderScan::pumpForFolder(Walk& walk) {
+    if (!walk.readAhead || walk.readAhead->reached(walk.place)) {
+        pump(walk);
+        return;
+    }
+    // Its listing would wait on the disk: the window waits for the helpers instead, alive.
+    platform::ReadAhead& readAhead = *walk.readAhead;
+    m_ui.pumpWhile(
+        [&](std::chrono::milliseconds most) {
+            return m_state.SearchRunning && !m_state.StopRequested &&
+                   !readAhead.waitUntilWarm(walk.place, most);
+        },
+        kLongestWait,
+        [&] {
+            showTexts(walk);
+            m_view.walkingAt(walk.path);
+        });
+    if (!m_state.SearchRunning || m_state.StopRequested) {
+        readAhead.stop();
+    }
+}
+
 void FolderScan::settleStatus(Walk& walk) {
     std::string_view paths = walk.unshown;
     while (!paths.empty()) {
@@ -213,7 +241,7 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
             return;
         }
     }
-    pump(walk);
+    pumpForFolder(walk);
     if (!m_state.SearchRunning) {
         return;
     }
@@ -221,9 +249,6 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
         parent != nullptr ? parent->openSubfolder(name) : platform::Folder::openRoot(walk.path);
     if (!folder) {
         return;
-    }
-    if (walk.readAhead) {
-        walk.readAhead->entered();
     }
     if (parent == nullptr) {
         walk.root = &*folder;
@@ -238,14 +263,17 @@ void FolderScan::SearchFolder(Walk& walk, const platform::Folder* parent, const 
         // The subfolders, in listing order; their names stay in this depth's listing meanwhile.
         ++walk.depth;
         const std::size_t base = walk.path.size();
+        walk.place.push_back(0);
         platform::FolderEntry entry;
         for (std::size_t cursor = 0; listing.next(cursor, entry);) {
             if (entry.isDirectory && !entry.name.starts_with('.')) {
                 walk.path.append(entry.name).push_back(platform::kPathSeparator);
                 SearchFolder(walk, &*folder, entry.name.data());
                 walk.path.resize(base);
+                ++walk.place.back();
             }
         }
+        walk.place.pop_back();
         --walk.depth;
     }
     if (parent == nullptr) {

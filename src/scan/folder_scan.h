@@ -55,6 +55,9 @@ private:
     // Runs the event pump when it is due, after handing the view the labels' texts; true when
     // it ran.
     bool pump(Walk& walk);
+    // The pump at the start of a folder's visit; while the read-ahead has not listed the folder
+    // yet, it lets events run until it has, rather than leave the listing to wait on the disk.
+    void pumpForFolder(Walk& walk);
     // Makes the newest file not examined yet that passes the probe the status text.
     void settleStatus(Walk& walk);
     void showTexts(Walk& walk);

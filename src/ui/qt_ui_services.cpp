@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/process.h"
 
@@ -34,6 +35,31 @@ void QtUiServices::pump() {
     m_pumping = outer;
     // Counted from the end, so that slow event handling cannot starve the loop that pumps.
     m_lastEvents = m_system.now();
+}
+
+void QtUiServices::pumpWhile(const std::function<bool(std::chrono::milliseconds)>& waiting,
+                             std::chrono::milliseconds most, const std::function<void()>& show) {
+    const auto end = m_system.now() + most;
+    bool shown = false;
+    for (;;) {
+        if (eventsDue()) {
+            if (!shown) {
+                shown = true;
+                show();
+            }
+            pump();
+        }
+        // Until events are due again, but never past the end.
+        const auto now = m_system.now();
+        if (now >= end) {
+            return;
+        }
+        const auto next = std::min(end, std::max(m_lastEvents + kPumpInterval, now));
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+        if (!waiting(std::max(wait, std::chrono::milliseconds(1)))) {
+            return;
+        }
+    }
 }
 
 int QtUiServices::messageBox(std::string_view text, int flags, std::string_view title) {

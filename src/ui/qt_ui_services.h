@@ -31,6 +31,9 @@ public:
 
     void pump() override;
     bool eventsDue() const override;
+    // Lets events run every pump interval while the loop waits.
+    void pumpWhile(const std::function<bool(std::chrono::milliseconds)>& waiting,
+                   std::chrono::milliseconds most, const std::function<void()>& show) override;
     bool pumping() const override { return m_pumping; }
     int messageBox(std::string_view text, int flags, std::string_view title) override;
     [[noreturn]] void endProgram() override;

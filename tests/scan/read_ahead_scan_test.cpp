@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "common/fake_system.h"
 #include "common/fixture.h"
 #include "platform/read_ahead.h"
+#include "scan/exclusions.h"
 #include "scan/folder_scan.h"
 
 namespace sweepwise {
@@ -75,6 +77,23 @@ void cutRoot(std::string& text, const std::string& root) {
     for (std::size_t at; (at = text.find(root)) != std::string::npos;) {
         text.replace(at, root.size(), "ROOT/");
     }
+}
+
+Seen seenIn(const JunkList& junk, const RecordingView& view, const TestUi& ui,
+            const TempTree& tree) {
+    Seen seen;
+    seen.pumps = ui.pumps;
+    for (int i = 1; i <= junk.count(); ++i) {
+        std::string row(junk.path(i));
+        row += " " + std::to_string(junk.size(i));
+        cutRoot(row, tree.root());
+        seen.rows.push_back(row);
+    }
+    for (std::string text : view.texts) {
+        cutRoot(text, tree.root());
+        seen.texts.push_back(text);
+    }
+    return seen;
 }
 
 // 3 levels of folders, files of every kind the modes tell apart in each.
@@ -148,20 +167,7 @@ Seen scanChanging(bool driveMode, const char* helpers) {
     scan.StartSearch(tree.root(), "*.*");
     EXPECT_EQ(readAhead, std::string(helpers) != "0");
     EXPECT_EQ(platform::ReadAhead::foldersListed() - listedBefore, readAhead ? 25 : 0);
-
-    Seen seen;
-    seen.pumps = ui.pumps;
-    for (int i = 1; i <= junk.count(); ++i) {
-        std::string row(junk.path(i));
-        row += " " + std::to_string(junk.size(i));
-        cutRoot(row, tree.root());
-        seen.rows.push_back(row);
-    }
-    for (std::string text : view.texts) {
-        cutRoot(text, tree.root());
-        seen.texts.push_back(text);
-    }
-    return seen;
+    return seenIn(junk, view, ui, tree);
 }
 
 class ReadAheadTest : public ::testing::Test {
@@ -169,6 +175,7 @@ protected:
     void TearDown() override {
         ::unsetenv("SWEEPWISE_READ_AHEAD");
         ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+        ::unsetenv("SWEEPWISE_READ_AHEAD_DELAY");
     }
 };
 
@@ -281,6 +288,215 @@ TEST_F(HelpersTest, TheProgramEndsAtOnceInTheMiddleOfAScan) {
         }
     };
     EXPECT_EXIT(scan.StartSearch(tree.root(), "*.*"), ::testing::ExitedWithCode(7), "");
+}
+
+// Waits as the window does, but without events: the pump once, as every fake does, then on until
+// the walk waits no more. Each wait is recorded with what the helpers had listed by its end.
+class WaitingUi : public TestUi {
+public:
+    struct Wait {
+        int stillWaiting = 0;  // calls of the walk's wait that came back still waiting
+        bool ended = false;    // the walk waited no more before the patience ran out
+        std::uint64_t listed = 0;
+        std::chrono::steady_clock::duration took{};
+    };
+    std::vector<Wait> waits;
+    std::uint64_t listedBefore = platform::ReadAhead::foldersListed();
+
+    void pumpWhile(const std::function<bool(std::chrono::milliseconds)>& waiting,
+                   std::chrono::milliseconds most, const std::function<void()>& show) override {
+        TestUi::pumpWhile(waiting, most, show);
+        Wait wait;
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + kPatience;
+        bool still = true;
+        while ((still = waiting(std::chrono::milliseconds(5))) &&
+               std::chrono::steady_clock::now() < deadline) {
+            ++wait.stillWaiting;
+        }
+        wait.ended = !still;
+        wait.listed = platform::ReadAhead::foldersListed() - listedBefore;
+        wait.took = std::chrono::steady_clock::now() - start;
+        waits.push_back(wait);
+    }
+};
+
+// One helper, slow as a disk that takes that long for each listing and again for the look-ups of
+// the folder's files: the walk catches up with it at every folder.
+void setSlowHelper(const char* milliseconds) {
+    setHelpers("1");
+    ::setenv("SWEEPWISE_READ_AHEAD_DELAY", milliseconds, 1);
+}
+
+// Five folders the walk lists (the root, a, a/x, b, c) and one it does not (.hidden).
+void makeFiveFolders(const TempTree& tree) {
+    for (const char* path : {"r.tmp", "r.txt", "a/a.tmp", "a/x/x.bak", "a/x/x.txt", "b/b.txt",
+                             "c/c.tmp", "c/index.dat", ".hidden/h.tmp"}) {
+        tree.file(path, 3);
+    }
+}
+
+// A scan with a command run at the first pump: the root's visit, while the helpers list the root.
+using Command = std::function<void(ScanState&, FolderScan&)>;
+Seen scanWith(const TempTree& tree, bool driveMode, TestUi& ui, const Command& command = {}) {
+    ScanState state;
+    state.DriveScanMode = driveMode;
+    JunkList junk;
+    RecordingView view;
+    FolderScan scan{state, junk, view, ui};
+    ui.onPump = [&] {
+        if (ui.pumps == 1 && command) {
+            command(state, scan);
+        }
+    };
+    scan.StartSearch(tree.root(), "*.*");
+    return seenIn(junk, view, ui, tree);
+}
+
+class SlowReadAheadTest : public ReadAheadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowReadAheadTest, TheWalkWaitsAtEachFolderUntilTheHelperHasListedIt) {
+    TempTree tree;
+    makeFiveFolders(tree);
+    setHelpers("0");
+    TestUi plain;
+    const Seen alone = scanWith(tree, GetParam(), plain);
+    setSlowHelper("60");
+    WaitingUi ui;
+    const Seen waited = scanWith(tree, GetParam(), ui);
+
+    EXPECT_EQ(waited, alone);
+    ASSERT_EQ(alone.rows.size(), GetParam() ? 4u : 7u);
+    // The helper lists in the walk's order, so by the end of the walk's wait at its n-th folder
+    // it has listed exactly n; the wait lasts through the look-ups too.
+    ASSERT_EQ(ui.waits.size(), 5u);
+    for (std::size_t i = 0; i < ui.waits.size(); ++i) {
+        EXPECT_TRUE(ui.waits[i].ended) << i;
+        EXPECT_EQ(ui.waits[i].listed, i + 1) << i;
+        EXPECT_GE(ui.waits[i].took, std::chrono::milliseconds(90)) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SlowReadAheadTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "drive" : "folder"; });
+
+// Commands clicked while the walk waits act as on the walk alone, and end the wait at once.
+struct CommandCase {
+    const char* name;
+    std::function<void(ScanState&, FolderScan&, const TempTree& other)> command;
+    std::size_t rows;
+    std::size_t waits;  // the wait the command ran in is the last one
+
+    friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CommandDuringAWaitTest : public ReadAheadTest,
+                               public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandDuringAWaitTest, ActsAsOnTheWalkAloneAndEndsTheWait) {
+    TempTree tree;
+    makeFiveFolders(tree);
+    TempTree other;
+    other.file("o.tmp", 2);
+    const Command command = [&](ScanState& state, FolderScan& scan) {
+        GetParam().command(state, scan, other);
+    };
+    setHelpers("0");
+    TestUi plain;
+    const Seen alone = scanWith(tree, false, plain, command);
+    setSlowHelper("60");
+    WaitingUi ui;
+    const Seen waited = scanWith(tree, false, ui, command);
+
+    EXPECT_EQ(waited, alone);
+    EXPECT_EQ(alone.rows.size(), GetParam().rows);
+    ASSERT_EQ(ui.waits.size(), GetParam().waits);
+    EXPECT_TRUE(ui.waits.back().ended);
+    EXPECT_EQ(ui.waits.back().stillWaiting, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandDuringAWaitTest,
+    ::testing::Values(
+        // The walk goes on through every folder, but the helpers are stopped: no more waits.
+        CommandCase{
+            "stop",
+            [](ScanState& state, FolderScan&, const TempTree&) { state.StopRequested = true; }, 0,
+            1},
+        // The nested search waits at its own root first.
+        CommandCase{"start_nested_in_the_wait",
+                    [](ScanState&, FolderScan& scan, const TempTree& other) {
+                        scan.StartSearch(other.root(), "*.*");
+                        scan.StartSearch(other.root(), "*.*");
+                    },
+                    1, 2}),
+    [](const auto& info) { return info.param.name; });
+
+// Once the helpers' listings have read nothing from the disk 16 times in a row, the tree is
+// taken to be cached: the walk's own listings would not wait either, so it waits no more.
+TEST_F(ReadAheadTest, OnACachedTreeTheWalkSoonStopsWaitingForTheHelpers) {
+    TempTree tree;
+    for (int i = 0; i < 40; ++i) {
+        tree.file("f" + std::to_string(i) + "/a.tmp");
+    }
+    setSlowHelper("5");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    ScanState state;
+    JunkList junk;
+    RecordingView view;
+    WaitingUi ui;
+    FolderScan scan{state, junk, view, ui};
+    scan.StartSearch(tree.root(), "*.*");
+
+    EXPECT_EQ(junk.count(), 40);
+    ASSERT_EQ(ui.waits.size(), 16u);
+    for (const WaitingUi::Wait& wait : ui.waits) {
+        EXPECT_TRUE(wait.ended);
+    }
+}
+
+// The helpers leave what the walk has gone past: a folder it leaves out is not read below itself.
+TEST_F(ReadAheadTest, TheHelpersDoNotReadBelowAFolderTheWalkLeavesOut) {
+    TempTree tree;
+    for (int i = 0; i < 20; ++i) {
+        tree.folder("p/" + std::to_string(i));
+        tree.folder("q/" + std::to_string(i));
+    }
+    std::vector<std::string> order;
+    DIR* dir = ::opendir(tree.root().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.') {
+            order.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    ASSERT_EQ(order.size(), 2u);
+    // The first of the two is kept, so the walk leaves it out; the helper reaches it first.
+    TempTree config;
+    test::FakeSystem system;
+    system.keepList = config.file("keep.txt");
+    std::ofstream(*system.keepList) << tree.path(order[0] + "/") << "\n";
+    Exclusions exclusions;
+    ASSERT_EQ(exclusions.reload(system), "");
+
+    setSlowHelper("20");
+    ScanState state;
+    JunkList junk;
+    RecordingView view;
+    WaitingUi ui;
+    FolderScan scan{state, junk, view, ui};
+    scan.setExclusions(&exclusions);
+    scan.StartSearch(tree.root(), "*.*");
+
+    // The root, the other folder and its 20, each once the helper has listed it.
+    ASSERT_EQ(ui.waits.size(), 22u);
+    for (const WaitingUi::Wait& wait : ui.waits) {
+        EXPECT_TRUE(wait.ended);
+    }
+    // The kept folder itself is listed when the helper takes it before the walk has gone past.
+    const auto listed = platform::ReadAhead::foldersListed() - ui.listedBefore;
+    EXPECT_TRUE(listed == 22 || listed == 23) << listed;
 }
 
 }  // namespace

@@ -2,19 +2,30 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "common/fake_system.h"
+#include "common/fixture.h"
+#include "scan/folder_scan.h"
 #include "ui/qt_ui_services.h"
 
 using sweepwise::QtUiServices;
 using sweepwise::test::FakeSystem;
 namespace platform = sweepwise::platform;
+using std::chrono::milliseconds;
 
 class QtUiServicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void eventsRunOnlyAfterTheIntervalAndRefreshesLessOften();
+    void whileALoopWaitsEventsRunEachInterval_data();
+    void whileALoopWaitsEventsRunEachInterval();
+    void aScanWaitingForSlowHelpersKeepsEventsRunning();
     void messageBoxesGiveTheAnswer_data();
     void messageBoxesGiveTheAnswer();
 };
@@ -60,6 +71,102 @@ void QtUiServicesTest::eventsRunOnlyAfterTheIntervalAndRefreshesLessOften() {
     QCOMPARE(beforeEvents, 200);
     QCOMPARE(refreshes, 50);
     QCOMPARE(listRefreshes, 10);
+}
+
+void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval_data() {
+    QTest::addColumn<bool>("dueAtOnce");
+    QTest::addColumn<int>("readyAfter");  // ms after the call; -1: never
+    QTest::addColumn<int>("most");
+    QTest::addColumn<QStringList>("log");
+    // Events last ran at the call unless they are due at once; each wait asks for the time
+    // until they are due again.
+    QTest::newRow("ready before events are due") << false << 3 << 100 << QStringList{"wait 5"};
+    QTest::newRow("events each interval, what the loop left shown once")
+        << false << 12 << 100
+        << QStringList{"wait 5", "show", "events", "wait 5", "events", "wait 5"};
+    QTest::newRow("events due at once run first")
+        << true << 7 << 100 << QStringList{"show", "events", "wait 5", "events", "wait 5"};
+    QTest::newRow("never ready: it ends at the bound")
+        << false << -1 << 20 << QStringList{"wait 5", "show",   "events", "wait 5", "events",
+                                            "wait 5", "events", "wait 5", "events"};
+    QTest::newRow("the bound comes before events are due")
+        << false << -1 << 3 << QStringList{"wait 3"};
+}
+
+void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval() {
+    QFETCH(bool, dueAtOnce);
+    QFETCH(int, readyAfter);
+    QFETCH(int, most);
+    QFETCH(QStringList, log);
+    FakeSystem system;
+    system.clock += std::chrono::seconds(1);
+    QtUiServices ui(system);
+    if (!dueAtOnce) {
+        ui.pump();
+    }
+    QStringList seen;
+    ui.setBeforeEvents([&seen] { seen << QStringLiteral("events"); });
+    const auto start = system.clock;
+    const auto ready = start + milliseconds(readyAfter);
+    // The clock moves only while the loop waits, as far as it asked or until it is ready.
+    const auto waiting = [&](milliseconds wait) {
+        seen << QStringLiteral("wait %1").arg(wait.count());
+        if (readyAfter >= 0 && system.clock + wait >= ready) {
+            system.clock = ready;
+            return false;
+        }
+        system.clock += wait;
+        return true;
+    };
+    ui.pumpWhile(waiting, milliseconds(most), [&seen] { seen << QStringLiteral("show"); });
+    QCOMPARE(seen, log);
+}
+
+// A helper slow as a disk that takes 40 ms for each listing and as long for the look-ups: the
+// walk waits for it at every folder, and events run every few milliseconds all the while.
+void QtUiServicesTest::aScanWaitingForSlowHelpersKeepsEventsRunning() {
+    struct RealClockSystem : FakeSystem {
+        std::chrono::steady_clock::time_point now() override {
+            return std::chrono::steady_clock::now();
+        }
+        void sleep(int ms) override { std::this_thread::sleep_for(milliseconds(ms)); }
+    };
+    struct NoView : sweepwise::ScanView {
+        void setStatusText(std::string_view) override {}
+        void setCountText(std::string_view) override {}
+    };
+    sweepwise::test::TempTree tree;
+    for (const char* path : {"r.tmp", "a/a.tmp", "b/b.tmp", "c/c.tmp"}) {
+        tree.file(path);
+    }
+    ::setenv("SWEEPWISE_READ_AHEAD", "1", 1);
+    ::setenv("SWEEPWISE_READ_AHEAD_WARM", "0", 1);
+    ::setenv("SWEEPWISE_READ_AHEAD_DELAY", "40", 1);
+    RealClockSystem system;
+    QtUiServices ui(system);
+    std::vector<std::chrono::steady_clock::time_point> times;
+    ui.setBeforeEvents([&times] { times.push_back(std::chrono::steady_clock::now()); });
+    sweepwise::ScanState state;
+    sweepwise::JunkList junk;
+    NoView view;
+    sweepwise::FolderScan scan(state, junk, view, ui);
+    times.push_back(std::chrono::steady_clock::now());
+    scan.StartSearch(tree.root(), "*.*");
+    times.push_back(std::chrono::steady_clock::now());
+    ::unsetenv("SWEEPWISE_READ_AHEAD");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
+    ::unsetenv("SWEEPWISE_READ_AHEAD_DELAY");
+
+    QCOMPARE(junk.count(), 4);
+    QVERIFY2(times.back() - times.front() >= milliseconds(4 * 2 * 40), "it did not wait");
+    milliseconds longest{0};
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        longest =
+            std::max(longest, std::chrono::duration_cast<milliseconds>(times[i] - times[i - 1]));
+    }
+    QVERIFY2(longest < milliseconds(40), qPrintable(QStringLiteral("a gap of %1 ms between "
+                                                                   "events")
+                                                        .arg(longest.count())));
 }
 
 void QtUiServicesTest::messageBoxesGiveTheAnswer_data() {
