@@ -33,8 +33,9 @@ void QtUiServices::pump() {
     m_pumping = true;
     QCoreApplication::processEvents();
     m_pumping = outer;
-    // Counted from the end, so that slow event handling cannot starve the loop that pumps.
-    m_lastEvents = m_system.now();
+    // Counted from the start, so that a slow paint does not add a whole interval to the time
+    // until events run again; but the loop that pumps gets some time after it in any case.
+    m_lastEvents = std::max(now, m_system.now() - (kPumpInterval - kLeastWork));
 }
 
 void QtUiServices::pumpWhile(const std::function<bool(std::chrono::milliseconds)>& waiting,

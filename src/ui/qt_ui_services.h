@@ -13,6 +13,8 @@ namespace sweepwise {
 class QtUiServices : public platform::UiServices {
 public:
     static constexpr std::chrono::milliseconds kPumpInterval{5};
+    // After slow event handling, the loop that pumps still gets this long before the next pump.
+    static constexpr std::chrono::milliseconds kLeastWork{1};
     // What the windows show is brought up to date at most this often: faster than the eye.
     static constexpr std::chrono::milliseconds kRefreshInterval{16};
     // Long lists and progress less often: a list view repaints every visible row whenever rows

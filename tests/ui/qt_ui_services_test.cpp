@@ -23,6 +23,8 @@ class QtUiServicesTest : public QObject {
 
 private Q_SLOTS:
     void eventsRunOnlyAfterTheIntervalAndRefreshesLessOften();
+    void slowEventsBringTheNextPumpCloserButLeaveTheLoopTime_data();
+    void slowEventsBringTheNextPumpCloserButLeaveTheLoopTime();
     void whileALoopWaitsEventsRunEachInterval_data();
     void whileALoopWaitsEventsRunEachInterval();
     void aScanWaitingForSlowHelpersKeepsEventsRunning();
@@ -71,6 +73,40 @@ void QtUiServicesTest::eventsRunOnlyAfterTheIntervalAndRefreshesLessOften() {
     QCOMPARE(beforeEvents, 200);
     QCOMPARE(refreshes, 50);
     QCOMPARE(listRefreshes, 10);
+}
+
+void QtUiServicesTest::slowEventsBringTheNextPumpCloserButLeaveTheLoopTime_data() {
+    QTest::addColumn<int>("eventsTake");  // ms
+    QTest::addColumn<int>("nextAfter");   // ms after the events end
+    QTest::newRow("quick events: the interval from their start") << 0 << 5;
+    QTest::newRow("slower events: the rest of the interval") << 3 << 2;
+    QTest::newRow("events as long as the interval: the least time for the loop") << 5 << 1;
+    QTest::newRow("a paint longer than the interval: the least time for the loop") << 13 << 1;
+}
+
+// A pump whose events take long, a paint on a busy machine, must not add a whole interval on
+// top of them before events run again; nor may it leave the loop that pumps no time at all.
+void QtUiServicesTest::slowEventsBringTheNextPumpCloserButLeaveTheLoopTime() {
+    QFETCH(int, eventsTake);
+    QFETCH(int, nextAfter);
+    FakeSystem system;
+    system.clock += std::chrono::seconds(1);
+    QtUiServices ui(system);
+    int delivered = 0;
+    QMetaObject::invokeMethod(
+        this, [&] { system.clock += milliseconds(eventsTake); }, Qt::QueuedConnection);
+    ui.pump();
+    const auto post = [&delivered, this] {
+        QMetaObject::invokeMethod(
+            this, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+    };
+    post();
+    system.clock += milliseconds(nextAfter - 1);
+    ui.pump();
+    QCOMPARE(delivered, 0);
+    system.clock += milliseconds(1);
+    ui.pump();
+    QCOMPARE(delivered, 1);
 }
 
 void QtUiServicesTest::whileALoopWaitsEventsRunEachInterval_data() {
