@@ -441,15 +441,24 @@ TEST_F(ReadAheadTest, OnACachedTreeTheWalkSoonStopsWaitingForTheHelpers) {
     }
     setSlowHelper("5");
     ::unsetenv("SWEEPWISE_READ_AHEAD_WARM");
-    ScanState state;
-    JunkList junk;
-    RecordingView view;
-    WaitingUi ui;
-    FolderScan scan{state, junk, view, ui};
-    scan.StartSearch(tree.root(), "*.*");
+    const auto scanOnce = [&tree](WaitingUi& ui) {
+        ScanState state;
+        JunkList junk;
+        RecordingView view;
+        FolderScan scan{state, junk, view, ui};
+        scan.StartSearch(tree.root(), "*.*");
+        return junk.count();
+    };
+    // A helper's first calls may fault in library code from the disk, which counts as a read.
+    WaitingUi first;
+    scanOnce(first);
 
-    EXPECT_EQ(junk.count(), 40);
-    ASSERT_EQ(ui.waits.size(), 16u);
+    // Sixteen waits; a few more only if one of the first listings still read the disk, against
+    // 41 if the walk waited at every folder.
+    WaitingUi ui;
+    EXPECT_EQ(scanOnce(ui), 40);
+    ASSERT_GE(ui.waits.size(), 16u);
+    ASSERT_LE(ui.waits.size(), 20u);
     for (const WaitingUi::Wait& wait : ui.waits) {
         EXPECT_TRUE(wait.ended);
     }
