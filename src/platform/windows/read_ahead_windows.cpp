@@ -17,7 +17,12 @@ std::uint64_t ReadAhead::foldersListed() {
 
 ReadAhead::ReadAhead(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 ReadAhead::~ReadAhead() = default;
-void ReadAhead::entered() {}
+bool ReadAhead::reached(const Place&) {
+    return true;
+}
+bool ReadAhead::waitUntilWarm(const Place&, std::chrono::milliseconds) {
+    return true;
+}
 void ReadAhead::stop() {}
 
 }  // namespace sweepwise::platform
