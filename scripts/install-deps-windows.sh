@@ -13,27 +13,11 @@ packages=(
     wine wine64 wine32:i386
 )
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-
-missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-    [ "$status" = installed ] || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-updated=false
+# wine32 comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" dpkg --add-architecture i386
     "${sudo[@]}" apt-get update
-    updated=true
 fi
-echo "Installing: ${missing[*]}"
-# A fresh machine may have stale or empty package lists: refresh them once and retry.
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-    $updated && exit 1
-    "${sudo[@]}" apt-get update
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+exec "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"

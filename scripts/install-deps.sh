@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Sweepwise need.
-# Only missing packages are installed, so a prepared machine pays nothing.
+# Only missing packages are installed.
 set -euo pipefail
 
 packages=(
@@ -22,19 +22,4 @@ packages=(
     clang libclang-rt-14-dev
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
-    [ "$status" = installed ] || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-echo "Installing: ${missing[*]}"
-# A fresh machine may have stale or empty package lists: refresh them once and retry.
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-    "${sudo[@]}" apt-get update
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+exec "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"

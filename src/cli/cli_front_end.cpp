@@ -1,7 +1,6 @@
 #include "cli/cli_front_end.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -46,11 +45,6 @@ constexpr const char* kHelp =
   --help           显示本帮助
   --version        显示版本
 )";
-
-std::string number(std::int64_t value) {
-    char digits[24];
-    return {digits, std::to_chars(digits, digits + sizeof digits, value).ptr};
-}
 
 std::string_view reasonText(RowOutcome outcome) {
     switch (outcome) {
@@ -179,7 +173,7 @@ void CliFrontEnd::drawProgress(bool force) {
     if (!m_progress) {
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = m_core.system().now();
     if (!force && now - m_lastDrawn < CliUi::kProgressInterval) {
         return;
     }
@@ -188,8 +182,8 @@ void CliFrontEnd::drawProgress(bool force) {
     if (!m_cleaning.empty()) {
         line = m_cleaning;
     } else {
-        line = number(m_core.junkList().count()) + " 个文件，" +
-               number(m_core.scanState().JunkBytes) + " Byte  ";
+        line = std::to_string(m_core.junkList().count()) + " 个文件，" +
+               std::to_string(m_core.scanState().JunkBytes) + " Byte  ";
         // The folder's end is what tells most: its start is cut to keep the line short.
         std::string where = escapePath(m_where);
         if (where.size() > 60) {
@@ -221,45 +215,40 @@ void CliFrontEnd::printRows() {
 }
 
 void CliFrontEnd::printRow(std::string_view path, std::int64_t size) {
+    const std::string length = std::to_string(size);
+    writeRecord(path, ",\"size\":" + length, "\t" + length);
+}
+
+void CliFrontEnd::writeRecord(std::string_view path, const std::string& jsonFields,
+                              const std::string& tsvFields) {
     std::string line;
     if (m_options.null) {
         line.assign(path).push_back('\0');
     } else if (m_options.format == Format::Json) {
-        line = "{\"path\":" + jsonString(escapePath(path)) + ",\"size\":" + number(size) + "}\n";
+        line = "{\"path\":" + jsonString(escapePath(path)) + jsonFields + "}\n";
     } else {
-        line = escapePath(path) + "\t" + number(size) + "\n";
+        line = escapePath(path) + tsvFields + "\n";
     }
     std::fwrite(line.data(), 1, line.size(), m_out);
 }
 
 void CliFrontEnd::showProgress(float value, float maximum) {
     if (m_progress) {
-        m_cleaning = "正在清理：" + number(std::int64_t(value)) + " / " +
-                     number(std::int64_t(maximum)) + " 个文件";
+        m_cleaning = "正在清理：" + std::to_string(std::int64_t(value)) + " / " +
+                     std::to_string(std::int64_t(maximum)) + " 个文件";
         drawProgress(value == maximum);
     }
 }
 
 void CliFrontEnd::showNotRemoved(const NotRemoved& file) {
     ++m_notRemoved;
-    std::string line;
-    if (m_options.null) {
-        line.assign(file.path).push_back('\0');
-    } else if (m_options.format == Format::Json) {
-        line = "{\"path\":" + jsonString(escapePath(file.path)) +
-               ",\"removed\":false,\"reason\":" + jsonString(outcomeName(file.why));
-        if (!file.strandedAt.empty()) {
-            line += ",\"left_at\":" + jsonString(escapePath(file.strandedAt));
-        }
-        line += "}\n";
-    } else {
-        line = escapePath(file.path) + "\t" + std::string(outcomeName(file.why));
-        if (!file.strandedAt.empty()) {
-            line += "\t" + escapePath(file.strandedAt);
-        }
-        line += "\n";
+    std::string json = ",\"removed\":false,\"reason\":" + jsonString(outcomeName(file.why));
+    std::string tsv = "\t" + std::string(outcomeName(file.why));
+    if (!file.strandedAt.empty()) {
+        json += ",\"left_at\":" + jsonString(escapePath(file.strandedAt));
+        tsv += "\t" + escapePath(file.strandedAt);
     }
-    std::fwrite(line.data(), 1, line.size(), m_out);
+    writeRecord(file.path, json, tsv);
 
     endProgress();
     std::string why(reasonText(file.why));
@@ -389,7 +378,7 @@ int run(const std::vector<std::string>& arguments, platform::System& system, std
     core.CleanSelected();
     front.endProgress();
     std::fprintf(err, "已删除 %d 个文件，共 %s Byte。\n", front.deleted(),
-                 number(front.deletedBytes()).c_str());
+                 std::to_string(front.deletedBytes()).c_str());
     if (front.absent() > 0) {
         std::fprintf(err, "%d 个文件在删除前已不存在或已为空。\n", front.absent());
     }

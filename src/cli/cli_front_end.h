@@ -86,6 +86,10 @@ private:
     void rowHandled(std::string_view path, std::int64_t size, RowOutcome outcome) override;
 
     void printRow(std::string_view path, std::int64_t size);
+    // One record on standard output: the path alone with --null, else with the fields that
+    // follow it in the format chosen.
+    void writeRecord(std::string_view path, const std::string& jsonFields,
+                     const std::string& tsvFields);
 
     const Options& m_options;
     Sweeper& m_core;

@@ -43,8 +43,7 @@ void Sweeper::Start() {
 
 void Sweeper::LeaveOutPackageFiles() {
     if (m_run->leaveOutPackageFiles() > 0) {
-        static_cast<ScanView&>(*m_view).setCountText(
-            FoundCountText(m_junk.count(), m_state.JunkBytes));
+        showCount();
     }
 }
 
@@ -116,7 +115,7 @@ bool Sweeper::Keep(int position, KeepWhat what) {
         }
         return false;
     }
-    static_cast<ScanView&>(*m_view).setCountText(FoundCountText(m_junk.count(), m_state.JunkBytes));
+    showCount();
     return true;
 }
 
@@ -150,6 +149,10 @@ std::vector<std::string> Sweeper::ListForCleaning(const std::vector<std::string>
         m_state.JunkBytes += file->length;
     }
     return passedOver;
+}
+
+void Sweeper::showCount() {
+    static_cast<ScanView&>(*m_view).setCountText(FoundCountText(m_junk.count(), m_state.JunkBytes));
 }
 
 void Sweeper::Exit() {

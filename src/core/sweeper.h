@@ -90,6 +90,9 @@ public:
     std::optional<std::string> GetCookiesDir();
 
 private:
+    // The count line `Lf`, after rows left the list.
+    void showCount();
+
     platform::System& m_system;
     platform::UiServices& m_ui;
     FrontEnd m_frontEnd;

@@ -57,6 +57,7 @@ public:
 private:
     // What the backend holds of an open folder: its handle and the file system it lies on.
     Folder(std::intptr_t handle, std::uint64_t volume) : m_handle(handle), m_volume(volume) {}
+    static void closeHandle(std::intptr_t handle);  // the backend's
 
     std::intptr_t m_handle = -1;
     std::uint64_t m_volume = 0;

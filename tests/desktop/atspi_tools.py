@@ -1,5 +1,7 @@
 """Finding and pressing the program's controls over AT-SPI, shared by the desktop checks."""
 
+import contextlib
+import subprocess
 import sys
 import time
 
@@ -62,6 +64,20 @@ def find_window(pid, title):
             if window is not None and window.get_name() == title:
                 return window
     return None
+
+
+@contextlib.contextmanager
+def hosted_main_window(host_program, root):
+    """Starts the AT-SPI host on a fixture root and gives it with its main window; a host the
+    check left running is killed."""
+    host = subprocess.Popen([host_program, root])
+    try:
+        yield host, wait_for("the main window over AT-SPI",
+                             lambda: find_window(host.pid, MAIN_TITLE))
+    finally:
+        if host.poll() is None:
+            host.kill()
+            host.wait()
 
 
 def controls(window, role):

@@ -11,11 +11,11 @@ screen readers hear it. Exit code 77: the AT-SPI bus did not start.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from atspi_tools import MAIN_TITLE, Atspi, atspi_bus_starts, fail, find_window, wait_for, walk
+from atspi_tools import (Atspi, atspi_bus_starts, fail, find_window, hosted_main_window, wait_for,
+                         walk)
 
 SKIP = 77
 ROWS = 1000
@@ -293,10 +293,7 @@ def main():
         for i in range(ROWS):
             with open(os.path.join(root, "temp", f"{i:04}.log"), "wb") as file:
                 file.write(b"x")
-        host = subprocess.Popen([sys.argv[1], root])
-        try:
-            window = wait_for("the main window over AT-SPI",
-                              lambda: find_window(host.pid, MAIN_TITLE))
+        with hosted_main_window(sys.argv[1], root) as (host, window):
             program = Program(host, window)
             check_enter_in_small_windows(program)
             check_tab_rounds(program)
@@ -307,10 +304,6 @@ def main():
             if code != 0:
                 fail(f"Return on 退出(Q) ended the program with code {code}")
             print("Return on 退出(Q) ended the program")
-        finally:
-            if host.poll() is None:
-                host.kill()
-                host.wait()
     finally:
         shutil.rmtree(root)
     return 0

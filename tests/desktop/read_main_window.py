@@ -9,12 +9,11 @@ start-up still answers after them. Exit code 77: the AT-SPI bus did not start.
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
-from atspi_tools import (MAIN_TITLE, Atspi, GLib, atspi_bus_starts, by_name, controls, fail,
-                         find_window, press, wait_for, walk)
+from atspi_tools import (Atspi, GLib, atspi_bus_starts, by_name, controls, fail,
+                         hosted_main_window, press, wait_for, walk)
 
 SKIP = 77
 BUTTONS = ["退出(Q)", "终止扫描(B)", "关于本软件(A)", "全部清理(L)", "清理所选项(W)",
@@ -161,18 +160,11 @@ def main():
             os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
             with open(os.path.join(root, path), "wb") as file:
                 file.write(b"x" * size)
-        host = subprocess.Popen([sys.argv[1], root])
-        try:
-            window = wait_for("the main window over AT-SPI",
-                              lambda: find_window(host.pid, MAIN_TITLE))
+        with hosted_main_window(sys.argv[1], root) as (host, window):
             check(window, root)
             press(window, "退出(Q)")
             code = host.wait(timeout=30)
             print("after pressing Exit the program ended with code", code)
-        finally:
-            if host.poll() is None:
-                host.kill()
-                host.wait()
     finally:
         shutil.rmtree(root)
     return 0

@@ -101,15 +101,6 @@ std::optional<Folder> Folder::openSubfolder(const char* name) const {
     return Folder(plain, m_volume);
 }
 
-std::optional<std::int64_t> Folder::fileLength(const char* name) const {
-    struct stat st {};
-    if (::fstatat(NativeFolder::fd(*this), name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    return st.st_size;
-}
-
 std::optional<FileInfo> Folder::fileInfo(const char* name) const {
     struct stat st {};
     if (::fstatat(NativeFolder::fd(*this), name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -119,28 +110,8 @@ std::optional<FileInfo> Folder::fileInfo(const char* name) const {
     return FileInfo{st.st_size, fileIdOf(st)};
 }
 
-Folder::Folder(Folder&& other) noexcept
-    : m_handle(other.m_handle), m_volume(other.m_volume), m_listed(other.m_listed) {
-    other.m_handle = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        if (m_handle >= 0) {
-            ::close(NativeFolder::fd(*this));
-        }
-        m_handle = other.m_handle;
-        m_volume = other.m_volume;
-        m_listed = other.m_listed;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
-Folder::~Folder() {
-    if (m_handle >= 0) {
-        ::close(NativeFolder::fd(*this));
-    }
+void Folder::closeHandle(std::intptr_t handle) {
+    ::close(int(handle));
 }
 
 struct FolderListing::Impl {

@@ -424,6 +424,9 @@ ReadAhead::ReadAhead(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 bool ReadAhead::reached(const Place& place) {
     Impl& d = *m_impl;
+    if (d.stopped.load()) {
+        return true;  // the rest of the walk, at every folder: no lock, no copy of the place
+    }
     std::unique_lock lock(d.mutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         return false;  // the wait that follows tells them

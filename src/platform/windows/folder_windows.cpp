@@ -13,6 +13,8 @@ namespace {
 constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
 constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Through a handle: Wine's NtQueryFullAttributesFile, which would save it, ignores the folder a
+// name is relative to.
 std::optional<BY_HANDLE_FILE_INFORMATION> regularFileInfo(HANDLE folder, const char* name) {
     const auto wide = toUtf16(name);
     UniqueHandle file;
@@ -65,16 +67,6 @@ std::optional<Folder> Folder::openSubfolder(const char* name) const {
     return NativeFolder::adopt(folder.release(), m_volume);
 }
 
-std::optional<std::int64_t> Folder::fileLength(const char* name) const {
-    // Through a handle: Wine's NtQueryFullAttributesFile, which would save it, ignores the
-    // folder a name is relative to.
-    const auto info = regularFileInfo(NativeFolder::handle(*this), name);
-    if (!info) {
-        return std::nullopt;
-    }
-    return lengthOf(*info);
-}
-
 std::optional<FileInfo> Folder::fileInfo(const char* name) const {
     const auto info = regularFileInfo(NativeFolder::handle(*this), name);
     if (!info) {
@@ -83,28 +75,8 @@ std::optional<FileInfo> Folder::fileInfo(const char* name) const {
     return FileInfo{lengthOf(*info), fileIdOf(*info)};
 }
 
-Folder::Folder(Folder&& other) noexcept
-    : m_handle(other.m_handle), m_volume(other.m_volume), m_listed(other.m_listed) {
-    other.m_handle = -1;
-}
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this != &other) {
-        if (m_handle != -1) {
-            ::CloseHandle(NativeFolder::handle(*this));
-        }
-        m_handle = other.m_handle;
-        m_volume = other.m_volume;
-        m_listed = other.m_listed;
-        other.m_handle = -1;
-    }
-    return *this;
-}
-
-Folder::~Folder() {
-    if (m_handle != -1) {
-        ::CloseHandle(NativeFolder::handle(*this));
-    }
+void Folder::closeHandle(std::intptr_t handle) {
+    ::CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 // The entries as read: for each, a kind byte, the name's length in two bytes, the name's WTF-8
