@@ -47,8 +47,8 @@ int threadCount() {
     return count;
 }
 
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds patience = kPatience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -208,6 +208,12 @@ protected:
     }
 
     TempTree tree;
+    // A joined thread leaves the kernel's list a moment after the join returns: the kernel wakes
+    // the joiner before it has finished taking the thread down.
+    bool onlyTheBaselineLeft() {
+        return waitUntil([&] { return threadCount() == baseline; }, std::chrono::milliseconds(200));
+    }
+
     int baseline = 0;
     ScanState state;
     JunkList junk;
@@ -217,6 +223,8 @@ protected:
 };
 
 TEST_F(HelpersTest, NoHelperOutlivesItsScan) {
+    // Helpers that the scan left to end by themselves would still be waiting on this "disk".
+    ::setenv("SWEEPWISE_READ_AHEAD_DELAY", "1000", 1);
     int during = -1;
     ui.onPump = [&] {
         if (ui.pumps == 1) {
@@ -225,7 +233,7 @@ TEST_F(HelpersTest, NoHelperOutlivesItsScan) {
     };
     scan.StartSearch(tree.root(), "*.*");
     EXPECT_EQ(during, baseline + 3);
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_TRUE(onlyTheBaselineLeft());
     EXPECT_EQ(junk.count(), 1);
 }
 
@@ -258,7 +266,7 @@ TEST_F(HelpersTest, ANestedSearchEndsTheHelpersOfTheOneItInterrupts) {
     EXPECT_TRUE(ended);
     ASSERT_EQ(junk.count(), 1);
     EXPECT_EQ(junk.path(1), other.path("b.tmp"));
-    EXPECT_EQ(threadCount(), baseline);
+    EXPECT_TRUE(onlyTheBaselineLeft());
 }
 
 TEST_F(HelpersTest, OnACachedTreeTheHelpersGiveUpEarly) {
