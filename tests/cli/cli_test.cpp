@@ -15,6 +15,7 @@
 
 #include "cli/path_text.h"
 #include "common/fixture.h"
+#include "common/named_case.h"
 #include "common/tree_snapshot.h"
 #include "scan/junk_rules.h"
 
@@ -169,6 +170,8 @@ protected:
 };
 
 bool CliTest::s_privateVarTmp = false;
+
+using test::PrintTo;
 
 struct ScanCase {
     const char* name;

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "common/named_case.h"
 
 namespace sweepwise::cli {
 namespace {
 
 using Args = std::vector<std::string>;
+
+using test::PrintTo;
 
 struct SelectionCase {
     const char* name;

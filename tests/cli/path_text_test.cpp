@@ -3,9 +3,12 @@
 #include <string>
 
 #include "cli/path_text.h"
+#include "common/named_case.h"
 
 namespace sweepwise::cli {
 namespace {
+
+using test::PrintTo;
 
 struct EscapeCase {
     const char* name;

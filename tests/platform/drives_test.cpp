@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "common/fixture.h"
+#include "common/named_case.h"
 
 namespace sweepwise::platform {
 namespace {
 
 using Strings = std::vector<std::string>;
+using test::PrintTo;
 
 // Lines of a mountinfo table without their two leading mount ids; "$TREE/" in a line stands for
 // the fixture folder, for sources that must (not) exist.

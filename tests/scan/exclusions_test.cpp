@@ -12,6 +12,7 @@
 
 #include "common/fake_system.h"
 #include "common/fixture.h"
+#include "common/named_case.h"
 #include "common/package_fixture.h"
 #include "platform/package_files.h"
 #include "scan/exclusions.h"
@@ -63,6 +64,8 @@ struct Scan {
 void writeFile(const std::string& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
+
+using test::PrintTo;
 
 struct KeepLineCase {
     const char* name;
