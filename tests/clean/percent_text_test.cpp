@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "clean/percent_text.h"
+#include "common/named_case.h"
 
 namespace sweepwise {
 namespace {
+
+using test::PrintTo;
 
 struct PercentCase {
     const char* name;
@@ -11,10 +14,6 @@ struct PercentCase {
     const char* decimalPoint;
     const char* text;
 };
-
-void PrintTo(const PercentCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class PercentTextTest : public ::testing::TestWithParam<PercentCase> {};
 

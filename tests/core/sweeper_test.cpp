@@ -11,6 +11,7 @@
 
 #include "common/fake_system.h"
 #include "common/fixture.h"
+#include "common/named_case.h"
 #include "common/package_fixture.h"
 #include "common/tree_snapshot.h"
 #include "core/fake_views.h"
@@ -22,6 +23,7 @@ namespace {
 
 using test::FakeMainView;
 using test::FakeSystem;
+using test::PrintTo;
 using test::TempTree;
 using test::TestUi;
 using Strings = std::vector<std::string>;
@@ -107,10 +109,6 @@ struct RunCase {
     int temporaryFiles;  // files the temporary folder's locator left behind
     int clears;
 };
-
-void PrintTo(const RunCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class RunTest : public ::testing::TestWithParam<RunCase> {};
 
@@ -232,10 +230,6 @@ struct CleaningCase {
     Strings percents;
     float progress;  // where the progress ends, of a maximum of `files`
 };
-
-void PrintTo(const CleaningCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class CleaningRunTest : public ::testing::TestWithParam<CleaningCase> {};
 

@@ -8,12 +8,14 @@
 #include <regex>
 
 #include "common/fixture.h"
+#include "common/named_case.h"
 #include "platform/system.h"
 
 namespace sweepwise::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;
 using test::TempTree;
 
 // Sets the locators' variables for one test and puts the old values back afterwards.
@@ -53,10 +55,6 @@ struct ProfileCase {
     std::optional<std::string> userProfile, xdgCacheHome, home;
     std::optional<std::string> netTemdir, cookiesDir;
 };
-
-void PrintTo(const ProfileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ProfileLocators : public ::testing::TestWithParam<ProfileCase> {};
 

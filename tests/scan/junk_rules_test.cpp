@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "common/named_case.h"
 #include "scan/junk_rules.h"
 
 namespace sweepwise {
 namespace {
+
+using test::PrintTo;
 
 struct RuleCase {
     const char* name;
     std::string_view path;
     bool junk;
 };
-
-void PrintTo(const RuleCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class JunkRuleTest : public ::testing::TestWithParam<RuleCase> {};
 

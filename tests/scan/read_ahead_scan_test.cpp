@@ -15,6 +15,7 @@
 
 #include "common/fake_system.h"
 #include "common/fixture.h"
+#include "common/named_case.h"
 #include "platform/read_ahead.h"
 #include "scan/exclusions.h"
 #include "scan/folder_scan.h"
@@ -22,6 +23,7 @@
 namespace sweepwise {
 namespace {
 
+using test::PrintTo;
 using test::TempTree;
 using test::TestUi;
 
@@ -394,8 +396,6 @@ struct CommandCase {
     std::function<void(ScanState&, FolderScan&, const TempTree& other)> command;
     std::size_t rows;
     std::size_t waits;  // the wait the command ran in is the last one
-
-    friend void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CommandDuringAWaitTest : public ReadAheadTest,
